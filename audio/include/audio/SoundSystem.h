@@ -1,0 +1,133 @@
+#pragma once
+
+// The sound layer: receives internet radio streams, decodes them, plays them through the
+// sound card (or a silent output where there is none), computes spectra and feeds external
+// encoder programs. Every call may come from any thread. Callbacks run on the layer's own
+// threads and never wait on the thread that opened the stream.
+
+#include "audio/Errors.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace audio {
+
+// A channel handle. Never 0; a freed handle is never given to another channel while the
+// process lives, and keeps answering Activity::Stopped.
+using Handle = std::uint32_t;
+
+enum class Activity { Stopped = 0, Playing = 1, Stalled = 2, Paused = 3 };
+
+// File positions of a stream channel, in bytes of the download buffer:
+// End is the buffer's size, Download - Current is what is buffered and not yet decoded.
+enum class FilePosition { Current = 0, Download = 1, End = 2 };
+
+struct ChannelInfo {
+    int sampleRate = 0; // decoded rate, Hz
+    int channels = 0;   // decoded channel count as the stream carries it
+};
+
+// Called on the download thread for every received block (data, length > 0); with
+// (nullptr, 0) for each status or header line while connecting when StreamOptions::statusLines
+// is set; and with (nullptr, 0) exactly once when the download ends.
+using DownloadCallback = std::function<void(const char* data, std::size_t length)>;
+
+// Called exactly once, on a layer thread, after the channel has been freed.
+using FreeCallback = std::function<void(Handle)>;
+
+// Lines of diagnostics the layer wants in the program's log (encoder failures, drops).
+using LogCallback = std::function<void(const std::string& line)>;
+
+struct StreamOptions {
+    bool statusLines = true; // report header lines to the download callback with length 0
+    bool autoFree = true;    // free the channel when its stream ends
+};
+
+struct Settings {
+    bool playlistProcessing = true; // PLS/M3U addresses open the first stream they list
+    int playbackBufferMs = 750;
+    int stallTimeoutMs = 15000;     // no data for this long ends the stream
+    bool forceSilentOutput = false; // never touch a sound card (tests, servers)
+};
+
+struct Statistics {
+    std::uint64_t droppedEncoderFrames = 0; // sound frames dropped because an encoder lagged
+    int openChannels = 0;
+    int runningEncoders = 0;
+};
+
+class SoundSystem {
+public:
+    SoundSystem();
+    ~SoundSystem();
+    SoundSystem(const SoundSystem&) = delete;
+    SoundSystem& operator=(const SoundSystem&) = delete;
+
+    // Opens the default output, or the silent output when no device exists. Only a failure to
+    // start even the silent output returns false.
+    bool init(const Settings& settings = {});
+    // Frees every channel (stopping its encoder first) and closes the output.
+    void free();
+    // Stops all output (every channel stops playing).
+    void stopOutput();
+    bool usingSilentOutput() const;
+
+    void setPlaylistProcessing(bool on);
+    void setPlaybackBufferMs(int ms);
+    void setLogCallback(LogCallback log);
+
+    // Opens an HTTP/HTTPS (Icecast, SHOUTcast, redirects, chunked, playlists) stream.
+    // Blocks until the stream's format is known or it failed; 0 on failure (see lastError()).
+    Handle openUrl(const std::string& url, const StreamOptions& options, DownloadCallback onDownload);
+    // The same through FFmpeg's HLS demuxer.
+    Handle openHlsUrl(const std::string& url, const StreamOptions& options, DownloadCallback onDownload);
+
+    // -1 when the channel has no such position.
+    std::int64_t filePosition(Handle channel, FilePosition which) const;
+
+    bool setVolume(Handle channel, float volume); // 0..1, changes only what is heard
+    bool setFreeCallback(Handle channel, FreeCallback onFree);
+    bool play(Handle channel); // never restarts from the beginning
+    Activity activity(Handle channel) const;
+    std::optional<ChannelInfo> info(Handle channel) const;
+
+    // The response's header lines and the ICY header lines ("icy-br:128", ...).
+    std::vector<std::string> httpHeaders(Handle channel) const;
+    std::vector<std::string> icyHeaders(Handle channel) const;
+
+    // 1024-point FFT of the latest sound heard on the channel (at any volume): 512 magnitudes,
+    // Hann window, normalised so that a full-scale sine gives about 1.0 in its bin and ordinary
+    // broadcast audio spans roughly 0.01..0.18 (a bar of magnitude x 500 px fills 90 px).
+    bool fft(Handle channel, float magnitudes[512]) const;
+
+    bool stop(Handle channel);
+    bool freeChannel(Handle channel);
+
+    // Starts an external encoder on the channel. commandLine is split the Windows way
+    // (double quotes group, \" is a literal quote) and the program started directly, no shell.
+    // It receives raw interleaved signed 16-bit little-endian stereo at outputRate Hz
+    // (0: the channel's own rate). One encoder per channel; sound decoded while no encoder
+    // runs after stopEncoder() is held (up to 10 s) and given to the next encoder first.
+    bool startEncoder(Handle channel, const std::string& commandLine, int outputRate = 0);
+    // Closes the encoder's input and returns once the program has ended and closed its file
+    // (killed and logged after 10 s).
+    bool stopEncoder(Handle channel);
+    bool encoderRunning(Handle channel) const;
+
+    Statistics statistics() const;
+
+    // FFmpeg library versions found at run time versus those built against.
+    static bool libraryVersionsMatch();
+    // Whether FFmpeg can decode the given codec ("aac", "wmav2", "opus", "mp3", ...).
+    static bool hasDecoder(const char* name);
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace audio

@@ -1,0 +1,41 @@
+# Test registration shared by every folder.
+#
+# audivane_add_gtest(NAME n SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s] [FIXTURES ...] [ENVIRONMENT ...])
+# audivane_add_qtest(...same arguments...)
+# Each builds one executable and registers it as one CTest test running on Qt's offscreen
+# platform. Tests that need the loopback servers name the "icecast" fixture, which starts
+# them once for the whole run.
+
+function(_audivane_add_test kind)
+    if(NOT AUDIVANE_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;FIXTURES;ENVIRONMENT" ${ARGN})
+    add_executable(${T_NAME} ${T_SOURCES})
+    if(kind STREQUAL "gtest")
+        target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+    else()
+        target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} Qt6::Test)
+    endif()
+    set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 300)
+    endif()
+    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;AUDIVANE_BIN_DIR=${AUDIVANE_BIN_DIR};AUDIVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR};${T_ENVIRONMENT}")
+    if(T_LABELS)
+        set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+    endif()
+    if(T_FIXTURES)
+        set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
+    endif()
+endfunction()
+
+function(audivane_add_gtest)
+    _audivane_add_test(gtest ${ARGN})
+endfunction()
+
+function(audivane_add_qtest)
+    _audivane_add_test(qtest ${ARGN})
+endfunction()
