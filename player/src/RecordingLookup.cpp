@@ -1,0 +1,173 @@
+#include "RecordingLookup.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace player {
+
+namespace {
+
+// Two decimal digits at `pos` (0-based) as a number, or -1.
+int twoDigits(const QString& text, qsizetype pos) {
+    if (text.size() < pos + 2) {
+        return -1;
+    }
+    const QChar hi = text.at(pos);
+    const QChar lo = text.at(pos + 1);
+    if (hi < u'0' || hi > u'9' || lo < u'0' || lo > u'9') {
+        return -1;
+    }
+    return (hi.unicode() - u'0') * 10 + (lo.unicode() - u'0');
+}
+
+std::optional<int> timeOfDay(const QString& name, qsizetype pos) {
+    const int hour = twoDigits(name, pos);
+    const int minute = twoDigits(name, pos + 2);
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59) {
+        return std::nullopt;
+    }
+    return (hour * 60 + minute) * kMsPerMinute;
+}
+
+int chosenTime(int hour, int minute) {
+    return (hour * 60 + minute) * kMsPerMinute;
+}
+
+// Midnight as the recorder's lookup has always written it: one second short (23:59:59.059), so a
+// file begun the day before starts one minute earlier than the exact difference would give.
+constexpr int kMidnight = kMsPerDay - 941;
+
+} // namespace
+
+std::optional<RecordingTimes> parseRecordingName(const QString& name) {
+    const auto start = timeOfDay(name, 6);
+    const auto end = timeOfDay(name, 17);
+    if (!start || !end) {
+        return std::nullopt;
+    }
+    return RecordingTimes{*start, *end};
+}
+
+QString dateKey(const QDate& date) {
+    return date.toString(QStringLiteral("ddMMyy"));
+}
+
+QStringList listFiles(const QString& folder, const QString& mask) {
+    QDir dir(folder);
+    QStringList names =
+        dir.entryList(QStringList{mask},
+                      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    names.removeIf([](const QString& n) { return n.startsWith(u'.'); });
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    return names;
+}
+
+QString joinPath(const QString& folder, const QString& name) {
+    if (folder.endsWith(u'/') || folder.endsWith(u'\\')) {
+        return folder + name;
+    }
+    return folder + u'/' + name;
+}
+
+void RecordingLookup::LocalizaArquivo(const QString& folder, const QString& mask, bool playLookup, int hour,
+                                      int minute) {
+    candidates = listFiles(folder, mask);
+    HoraEscolhida = playLookup ? chosenTime(hour, minute) : FimArquivo;
+    for (const QString& name : candidates) {
+        // A stray file whose name fits the mask but holds no valid times must not make the
+        // whole day unplayable: it is passed over.
+        const auto times = parseRecordingName(name);
+        if (!times) {
+            continue;
+        }
+        InicioArquivo = times->startMs;
+        FimArquivo = times->endMs;
+        bool take = false;
+        if (playLookup && ViradaDia) {
+            take = true;
+        } else if (playLookup) {
+            take = InicioArquivo <= HoraEscolhida && HoraEscolhida <= FimArquivo;
+        } else {
+            take = InicioArquivo >= HoraEscolhida;
+        }
+        if (take) {
+            ArquivoAtual = name;
+            return;
+        }
+    }
+}
+
+RecordingLookup::PlayResult RecordingLookup::findForPlay(const QString& folder, const QDate& day, int hour,
+                                                         int minute) {
+    PlayPendente = true;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        return PlayResult::FolderMissing;
+    }
+    ArquivoAtual.clear();
+    const QString k = dateKey(day);
+    LocalizaArquivo(folder, k + QStringLiteral("*a") + k + QStringLiteral("*.mp3"), true, hour, minute);
+    const auto exists = [&] {
+        return !ArquivoAtual.isEmpty() && QFileInfo(path(folder)).isFile();
+    };
+    if (exists()) {
+        return PlayResult::Found;
+    }
+    if (hour == 0 && minute >= 0 && minute <= 10) {
+        // Files begun the day before and ended on the chosen day.
+        ViradaDia = true;
+        const QString p = dateKey(day.addDays(-1));
+        LocalizaArquivo(folder, p + QStringLiteral("*a") + k + QStringLiteral("*.mp3"), true, hour, minute);
+    }
+    if (hour == 23 && minute >= 50 && minute <= 59) {
+        // Files begun on the chosen day and ended the next day.
+        ViradaDia = true;
+        const QString n = dateKey(day.addDays(1));
+        LocalizaArquivo(folder, k + QStringLiteral("*a") + n + QStringLiteral("*.mp3"), true, hour, minute);
+    }
+    return exists() ? PlayResult::Found : PlayResult::NotFound;
+}
+
+QString RecordingLookup::findNext(const QString& folder, const QDate& day, std::int64_t durationMs) {
+    BaseContador += durationMs / 1000 * 1000;
+    ArquivoAtual.clear();
+    const QString k = dateKey(day);
+    LocalizaArquivo(folder, k + QStringLiteral("*a") + k + QStringLiteral("*.mp3"), false, 0, 0);
+    if (!ArquivoAtual.isEmpty() && QFileInfo(path(folder)).isFile()) {
+        return path(folder);
+    }
+    return {};
+}
+
+std::int64_t RecordingLookup::startPositionMs(int hour, int minute) {
+    std::int64_t difference = HoraEscolhida - InicioArquivo;
+    if (PlayPendente) {
+        const std::int64_t chosen = chosenTime(hour, minute);
+        BaseContador = ((chosen - difference) % kMsPerDay + kMsPerDay) % kMsPerDay;
+        if (ViradaDia && hour == 0 && minute >= 0 && minute <= 10) {
+            difference = kMidnight - InicioArquivo + HoraEscolhida;
+        }
+        ViradaDia = false;
+    }
+    PlayPendente = false;
+    if (difference < 0) {
+        // A continuation across a gap, or a file that begins after the chosen minute: play it
+        // from its beginning, and let the counter show the time its name gives.
+        BaseContador = InicioArquivo;
+        return 0;
+    }
+    // Whole minutes of the difference, hours included, so files longer than an hour start right.
+    return difference / kMsPerMinute * kMsPerMinute;
+}
+
+QString RecordingLookup::counterText(std::int64_t positionMs) const {
+    const std::int64_t seconds = (positionMs + 500) / 1000;
+    const std::int64_t ms = ((BaseContador + seconds * 1000) % kMsPerDay + kMsPerDay) % kMsPerDay;
+    const std::int64_t s = ms / 1000;
+    return QString::asprintf("%02d:%02d:%02d", static_cast<int>(s / 3600), static_cast<int>(s % 3600 / 60),
+                             static_cast<int>(s % 60));
+}
+
+} // namespace player
