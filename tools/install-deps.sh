@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config ccache git
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
-    libcurl4-openssl-dev portaudio19-dev libkissfft-dev
+    libcurl4-openssl-dev portaudio19-dev libasound2-dev libkissfft-dev
     lame vorbis-tools opus-tools ffmpeg
     icecast2 curl python3
     libgtest-dev libgmock-dev

@@ -6,8 +6,12 @@ namespace {
 thread_local int threadLastError = Ok;
 }
 
-int lastError() { return threadLastError; }
+int lastError() {
+    return threadLastError;
+}
 
-void setLastError(int code) { threadLastError = code; }
+void setLastError(int code) {
+    threadLastError = code;
+}
 
 } // namespace audio

@@ -1,0 +1,51 @@
+#include "SilentOutput.h"
+
+#include <chrono>
+#include <vector>
+
+namespace audio::detail {
+
+namespace {
+constexpr auto Period = std::chrono::milliseconds(20);
+}
+
+SilentOutput::SilentOutput(int sampleRate) : rate_(sampleRate), thread_([this] { run(); }) {}
+
+SilentOutput::~SilentOutput() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void SilentOutput::run() {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    std::uint64_t frames = 0;
+    std::vector<float> period;
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        // Frames due by now, from the start time, so that sleeping late never drifts the clock.
+        // After a long stall (suspend, debugger) the output skips ahead instead of racing.
+        const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+        const auto due =
+            static_cast<std::uint64_t>(elapsed.count()) * static_cast<std::uint64_t>(rate_) / 1000000;
+        if (due > frames + static_cast<std::uint64_t>(rate_)) {
+            frames = due - static_cast<std::uint64_t>(rate_) / 10;
+        }
+        if (due > frames) {
+            const auto n = static_cast<std::size_t>(due - frames);
+            period.resize(n * 2);
+            lock.unlock();
+            mixer_.mix(period.data(), n);
+            lock.lock();
+            frames = due;
+            framesPlayed_.store(frames);
+        }
+        wake_.wait_for(lock, Period, [this] { return stopping_; });
+    }
+}
+
+} // namespace audio::detail
