@@ -1,0 +1,66 @@
+#include "engine/ArquivoGravacao.h"
+#include "engine/TextoErroBass.h"
+
+#include "audio/Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << s.toStdString();
+}
+
+using namespace engine;
+
+TEST(ArquivoGravacao, StampsAndNames) {
+    struct {
+        QDateTime momento;
+        const char* stamp;
+    } stamps[] = {
+        {QDateTime(QDate(2016, 8, 26), QTime(18, 56, 59, 999)), "2608161856"}, // seconds dropped
+        {QDateTime(QDate(2017, 2, 1), QTime(9, 5)), "0102170905"},
+        {QDateTime(QDate(2000, 12, 31), QTime(23, 59)), "3112002359"},
+        {QDateTime(QDate(2016, 9, 1), QTime(0, 5)), "0109160005"},
+    };
+    for (const auto& s : stamps)
+        EXPECT_EQ(DataHoraArquivo(s.momento), s.stamp);
+
+    struct {
+        const char *pasta, *formato, *esperado;
+    } nomes[] = {
+        {"/g", "MP3", "/g/2608161856.mp3"},   {"/g/", "AAC", "/g/2608161856.m4a"},
+        {"/g//", "OGG", "/g/2608161856.ogg"}, {"/g", "OPUS", "/g/2608161856.opus"},
+        {"/g", "mp3", "/g/2608161856"},       {"/g", "WMA", "/g/2608161856"},
+    };
+    for (const auto& n : nomes)
+        EXPECT_EQ(MontaNomeArquivo(QString::fromUtf8(n.pasta), QStringLiteral("2608161856"),
+                                   QString::fromUtf8(n.formato)),
+                  n.esperado);
+
+    // Closing: start "a" end plus the provisional file's extension, across midnight too.
+    EXPECT_EQ(NomeFinalArquivo(QStringLiteral("/g/"), QStringLiteral("/g/3108162355.mp3"),
+                               QStringLiteral("3108162355"), QStringLiteral("0109160005")),
+              "/g/3108162355a0109160005.mp3");
+    EXPECT_EQ(NomeFinalArquivo(QStringLiteral("/g"), QStringLiteral("/g/2608161856"),
+                               QStringLiteral("2608161856"), QStringLiteral("2608161856")),
+              "/g/2608161856a2608161856");
+
+    EXPECT_EQ(StampProvisorio(QStringLiteral("2608161856.mp3")), "2608161856");
+    EXPECT_EQ(StampProvisorio(QStringLiteral("2608161856")), "2608161856");
+    EXPECT_EQ(StampProvisorio(QStringLiteral("2608161856a2608161906.mp3")), "");
+    EXPECT_EQ(StampProvisorio(QStringLiteral("3202161856.mp3")), ""); // no 32 February
+    EXPECT_EQ(StampProvisorio(QStringLiteral("notas.txt")), "");
+}
+
+TEST(TextoErroBass, TableSuffixAndLastError) {
+    EXPECT_EQ(TextoErroBass(-1), "BASS_ERROR_UNKNOWN: [Algum outro problema desconhecido] (-1)");
+    EXPECT_EQ(TextoErroBass(10), " (10)");
+    EXPECT_EQ(TextoErroBass(0), "BASS_OK: Tudo está OK... (0)");
+    EXPECT_EQ(TextoErroBass(38), "BASS_ERROR_DECODE: [O canal não é um \"canal de decodificação\"] (38)");
+    EXPECT_EQ(TextoErroBass(25), "BASS_ERROR_FREQ: [ Taxa de amostragem/frequência ilegal] (25)");
+    audio::setLastError(audio::ErrorFileOpen);
+    EXPECT_EQ(TextoErroBass(UltimoErroSom), "BASS_ERROR_FILEOPEN: [Não pode abrir o arquivo] (2)");
+    audio::setLastError(UltimoErroSom);
+    EXPECT_EQ(TextoErroBass(UltimoErroSom), " (-7)");
+}

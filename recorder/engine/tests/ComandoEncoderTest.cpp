@@ -1,0 +1,68 @@
+#include "engine/ComandoEncoder.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << s.toStdString();
+}
+
+using namespace engine;
+
+TEST(MontaComandoEncoder, FourFormatsByteForByte) {
+    const CaminhosEncoder c = CaminhosEncoder::NaPasta(QStringLiteral("/opt/Rec"));
+    const QString f = QStringLiteral("\"/d/G/2608161856.mp3\"");
+    const QString nome = CitaArgumento(QStringLiteral("Radio X"));
+    struct {
+        const char* formato;
+        const char* esperado;
+    } casos[] = {
+        {"MP3",
+         R"("/opt/Rec/Encoders/lame" --priority 0 --alt-preset standard  -r -s 44100 -b 128 --cbr --tt "Radio X" --ta "Radio X" - -o "/d/G/2608161856.mp3")"},
+        {"OGG",
+         R"("/opt/Rec/Encoders/oggenc2" --ignorelength -r -R 48000 -b 128 -t "Radio X" -a "Radio X" - -o "/d/G/2608161856.mp3")"},
+        {"OPUS",
+         R"("/opt/Rec/Encoders/opusenc" --hard-cbr --bitrate 128 --title "Radio X" --artist "Radio X" --raw --raw-rate 48000 - "/d/G/2608161856.mp3")"},
+        {"AAC",
+         R"("/opt/Rec/Encoders/fdkaac" -m 0 -b 128 --title "Radio X" --artist "Radio X" --moov-before-mdat --ignorelength -R --raw-rate 48000 - -o "/d/G/2608161856.mp3")"},
+        {"mp3", ""},
+        {"", ""},
+    };
+    for (const auto& k : casos) {
+        const auto linha = MontaComandoEncoder(48000, f, nome, QStringLiteral(" 128 "),
+                                               QStringLiteral("44100"), QString::fromUtf8(k.formato), c);
+        ASSERT_TRUE(linha.has_value()) << k.formato;
+        EXPECT_EQ(*linha, QString::fromUtf8(k.esperado)) << k.formato;
+    }
+    // An empty name leaves two blanks after --tt and --ta.
+    EXPECT_EQ(
+        *MontaComandoEncoder(44100, f, QString(), QStringLiteral("64"), QStringLiteral("22050"),
+                             QStringLiteral("MP3"), c),
+        QStringLiteral(
+            R"("/opt/Rec/Encoders/lame" --priority 0 --alt-preset standard  -r -s 22050 -b 64 --cbr --tt  --ta  - -o "/d/G/2608161856.mp3")"));
+    // A sample rate that is not an integer: no MP3 command line; the others do not use it.
+    EXPECT_FALSE(MontaComandoEncoder(44100, f, nome, QStringLiteral("128"), QStringLiteral("44.1k"),
+                                     QStringLiteral("MP3"), c)
+                     .has_value());
+    EXPECT_TRUE(MontaComandoEncoder(44100, f, nome, QStringLiteral("128"), QStringLiteral("44.1k"),
+                                    QStringLiteral("OGG"), c)
+                    .has_value());
+    EXPECT_EQ(TaxaSaidaEncoder(QStringLiteral("MP3"), QStringLiteral(" 22050")), 22050);
+    EXPECT_EQ(TaxaSaidaEncoder(QStringLiteral("OGG"), QStringLiteral("22050")), 0);
+}
+
+TEST(CitaArgumento, QuotesCannotAddArguments) {
+    struct {
+        const char *texto, *citado;
+    } casos[] = {
+        {"Radio X", R"("Radio X")"},
+        {"", R"("")"},
+        {R"(Radio "X" -o /etc/x)", R"("Radio \"X\" -o /etc/x")"},
+        {R"(C:\Rec\)", R"("C:\Rec\\")"},
+        {R"(a\"b)", R"("a\\\"b")"},
+        {R"(a\b)", R"("a\b")"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(CitaArgumento(QString::fromUtf8(c.texto)), QString::fromUtf8(c.citado)) << c.texto;
+}
