@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QVariant>
+
+namespace common {
+
+// Folds the accented letters of Portuguese (and º, ª) to plain letters, for the LED displays.
+// Other characters (è, ñ, ...) are left as they are.
+QString RemoveAcentos(const QString& text);
+
+// Drops leading spaces, then cuts the text to width characters or fills it on the left
+// with fill up to width. A width of 0 or less gives an empty text.
+QString CompletaEsquerda(const QString& text, QChar fill, int width);
+
+// a when flag is true, b otherwise.
+template <typename T> T EscolheValor(bool flag, T a, T b) {
+    return flag ? std::move(a) : std::move(b);
+}
+
+inline QVariant EscolheValor(bool flag, const QVariant& a, const QVariant& b) {
+    return flag ? a : b;
+}
+
+} // namespace common

@@ -1,0 +1,196 @@
+#include "config/Settings.h"
+
+#include "common/IniFile.h"
+#include "common/MessageSink.h"
+#include "config/SettingsView.h"
+#include "config/VolumeText.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <algorithm>
+
+namespace config {
+
+namespace {
+Q_LOGGING_CATEGORY(lcConfig, "audivane.config")
+
+const QString System = QStringLiteral("System");
+const QString Configuracao = QStringLiteral("Configuracao");
+const QString Url = QStringLiteral("URL");
+
+QString key(const char* prefix, qsizetype i) {
+    return QLatin1String(prefix) + QString::number(i);
+}
+} // namespace
+
+QString Settings::caminhoPadrao(const QString& programFolder) {
+    return programFolder + QStringLiteral("/Audivane.ini");
+}
+
+Settings::Settings(QString iniPath, common::MessageSink& messages, QString decimalSeparator)
+    : m_path(std::move(iniPath)), m_messages(messages), m_decimalSeparator(std::move(decimalSeparator)) {}
+
+std::optional<int> Settings::posicaoVolume() const {
+    return PosicaoDoVolume(sVolume);
+}
+
+void Settings::setPosicaoVolume(int position) {
+    sVolume = TextoDoVolume(position, m_decimalSeparator);
+}
+
+void Settings::clampSliders() {
+    iCorR = std::clamp(iCorR, 0, MaxCor);
+    iCorG = std::clamp(iCorG, 0, MaxCor);
+    iCorB = std::clamp(iCorB, 0, MaxCor);
+    iLimite = std::clamp(iLimite, 0, MaxLimite);
+}
+
+bool Settings::CriaIniPadrao(QString* error) {
+    if (QFileInfo::exists(m_path))
+        return true;
+    common::IniFile ini(m_path);
+    ini.writeInteger(System, QStringLiteral("iSom"), 1);
+    ini.writeInteger(System, QStringLiteral("iConfOpen"), 0);
+    ini.writeInteger(System, QStringLiteral("iIdioma"), 0);
+    ini.writeString(Configuracao, QStringLiteral("sAutoGravar"), QStringLiteral("N"));
+    ini.writeInteger(Configuracao, QStringLiteral("iDiasGravar"), 30);
+    ini.writeInteger(Configuracao, QStringLiteral("iTempoGravar"), 10);
+    // With the regional separator, so that the volume reads back wherever the file is made.
+    ini.writeString(Configuracao, QStringLiteral("sVolume"), TextoDoVolume(50, m_decimalSeparator));
+    ini.writeInteger(Configuracao, QStringLiteral("iTempoEspera1"), 9);
+    ini.writeInteger(Configuracao, QStringLiteral("iTempoEspera2"), 425);
+    ini.writeInteger(Configuracao, QStringLiteral("iTempoEspera3"), 10);
+    ini.writeInteger(Configuracao, QStringLiteral("iSpectrum"), 0);
+    ini.writeInteger(Configuracao, QStringLiteral("iCorR"), 190);
+    ini.writeInteger(Configuracao, QStringLiteral("iCorG"), 70);
+    ini.writeInteger(Configuracao, QStringLiteral("iCorB"), 100);
+    ini.writeInteger(Configuracao, QStringLiteral("iLimite"), 20);
+    ini.writeString(Configuracao, QStringLiteral("iCorPico"), QStringLiteral("clRed"));
+    ini.writeString(System, QStringLiteral("sVersao"), QString());
+    ini.writeString(System, QStringLiteral("sGuid"), QString());
+    ini.writeInteger(Url, QStringLiteral("noStreaming"), 0);
+    return ini.save(error);
+}
+
+void Settings::CarregaIni() {
+    if (!QFileInfo::exists(m_path)) {
+        QString error;
+        if (!CriaIniPadrao(&error))
+            qCWarning(lcConfig).noquote() << error << "- starting with the default settings";
+    }
+    const common::IniFile ini(m_path);
+    if (!ini.readOk())
+        qCWarning(lcConfig).noquote() << "Cannot read" << m_path << "- starting with the default settings";
+
+    SomAtivo = ini.readInteger(System, QStringLiteral("iSom"), 1);
+    ConfigAberta = ini.readInteger(System, QStringLiteral("iConfOpen"), 0);
+    iIdioma = ini.readInteger(System, QStringLiteral("iIdioma"), 0);
+    if (ConfigAberta == 0 && m_view)
+        m_view->RetraiArea();
+
+    sAutoGravar = ini.readString(Configuracao, QStringLiteral("sAutoGravar"), QStringLiteral("N"));
+    iDiasGravar = ini.readInteger(Configuracao, QStringLiteral("iDiasGravar"), 30);
+    iTempoGravar = ini.readInteger(Configuracao, QStringLiteral("iTempoGravar"), 10);
+    sVolume = ini.readString(Configuracao, QStringLiteral("sVolume"), QStringLiteral("0,5"));
+    iTempoEspera1 = ini.readInteger(Configuracao, QStringLiteral("iTempoEspera1"), 9);
+    iTempoEspera2 = ini.readInteger(Configuracao, QStringLiteral("iTempoEspera2"), 425);
+    iTempoEspera3 = ini.readInteger(Configuracao, QStringLiteral("iTempoEspera3"), 10);
+    ModoSpectrum = ini.readInteger(Configuracao, QStringLiteral("iSpectrum"), 0);
+    iCorR = ini.readInteger(Configuracao, QStringLiteral("iCorR"), 190);
+    iCorG = ini.readInteger(Configuracao, QStringLiteral("iCorG"), 70);
+    iCorB = ini.readInteger(Configuracao, QStringLiteral("iCorB"), 100);
+    iLimite = ini.readInteger(Configuracao, QStringLiteral("iLimite"), 20);
+    // The sliders hold these ranges with or without a window.
+    clampSliders();
+
+    QString colorError;
+    const std::optional<quint32> color = CorDoTexto(
+        ini.readString(Configuracao, QStringLiteral("iCorPico"), QStringLiteral("clRed")), &colorError);
+    if (color) {
+        CorPico = *color;
+        if (m_view)
+            m_view->AplicaCorPico(CorPico);
+    } else {
+        m_messages.showMessage(colorError);
+    }
+
+    sVersao = ini.readString(System, QStringLiteral("sVersao"));
+    sGuid = ini.readString(System, QStringLiteral("sGuid"));
+
+    sAutoGravarSalvar = sAutoGravar;
+    iDiasGravarSalvar = iDiasGravar;
+    iTempoGravarSalvar = iTempoGravar;
+
+    cdsListaUrl.clear();
+    cdsListaUrlTemp.clear();
+    int count = ini.readInteger(Url, QStringLiteral("noStreaming"), 0);
+    if (count > MaxEstacoes) {
+        qCWarning(lcConfig).noquote() << "noStreaming" << count << "in" << m_path
+                                      << "is not a station count; reading" << MaxEstacoes << "stations";
+        count = MaxEstacoes;
+    }
+    for (int i = 0; i < count; ++i) {
+        const Station station{
+            ini.readString(Url, key("sDescricao", i)), ini.readString(Url, key("sUrl", i)),
+            ini.readString(Url, key("sLocal", i)),     ini.readString(Url, key("sBackup", i)),
+            ini.readString(Url, key("sBitrate", i)),   ini.readString(Url, key("sSamplerate", i)),
+            ini.readString(Url, key("sFormato", i))};
+        cdsListaUrl.append(station);
+        cdsListaUrlTemp.append(station);
+    }
+    if (m_view)
+        m_view->AtualizaStreamingSelecionado();
+}
+
+void Settings::writeValues(common::IniFile& ini) const {
+    ini.writeInteger(System, QStringLiteral("iSom"), SomAtivo);
+    ini.writeInteger(System, QStringLiteral("iConfOpen"), ConfigAberta);
+    ini.writeInteger(System, QStringLiteral("iIdioma"), iIdioma);
+
+    ini.writeString(Configuracao, QStringLiteral("sAutoGravar"), sAutoGravarSalvar);
+    ini.writeInteger(Configuracao, QStringLiteral("iDiasGravar"), iDiasGravarSalvar);
+    ini.writeInteger(Configuracao, QStringLiteral("iTempoGravar"), iTempoGravarSalvar);
+    // A text that never read as a number left the slider at 50; written with our separator.
+    ini.writeString(Configuracao, QStringLiteral("sVolume"),
+                    TextoDoVolume(posicaoVolume().value_or(50), m_decimalSeparator));
+    ini.writeInteger(Configuracao, QStringLiteral("iTempoEspera1"), iTempoEspera1);
+    ini.writeInteger(Configuracao, QStringLiteral("iTempoEspera2"), iTempoEspera2);
+    ini.writeInteger(Configuracao, QStringLiteral("iTempoEspera3"), iTempoEspera3);
+    ini.writeInteger(Configuracao, QStringLiteral("iSpectrum"), ModoSpectrum);
+    ini.writeInteger(Configuracao, QStringLiteral("iCorR"), iCorR);
+    ini.writeInteger(Configuracao, QStringLiteral("iCorG"), iCorG);
+    ini.writeInteger(Configuracao, QStringLiteral("iCorB"), iCorB);
+    ini.writeInteger(Configuracao, QStringLiteral("iLimite"), iLimite);
+    ini.writeString(Configuracao, QStringLiteral("iCorPico"), TextoDaCor(CorPico));
+
+    ini.writeString(System, QStringLiteral("sVersao"), sVersao);
+    ini.writeString(System, QStringLiteral("sGuid"), sGuid);
+
+    ini.writeInteger(Url, QStringLiteral("noStreaming"), int(cdsListaUrlTemp.count()));
+    // Keys of higher station numbers left by an earlier, longer list stay; readers stop at
+    // "noStreaming".
+    for (qsizetype i = 0; i < cdsListaUrlTemp.count(); ++i) {
+        const Station& s = cdsListaUrlTemp.at(i);
+        ini.writeString(Url, key("sDescricao", i), s.Descricao);
+        ini.writeString(Url, key("sUrl", i), s.Caminho);
+        ini.writeString(Url, key("sLocal", i), s.Local);
+        ini.writeString(Url, key("sBackup", i), s.Backup);
+        ini.writeString(Url, key("sBitrate", i), s.Bitrate);
+        ini.writeString(Url, key("sSamplerate", i), s.Samplerate);
+        ini.writeString(Url, key("sFormato", i), s.Formato);
+    }
+}
+
+bool Settings::SalvaIni(QString* error) {
+    if (error)
+        error->clear();
+    if (m_view && !m_view->ConcluiEdicaoEstacao())
+        return false;
+    clampSliders();
+    common::IniFile ini(m_path);
+    writeValues(ini);
+    return ini.save(error);
+}
+
+} // namespace config

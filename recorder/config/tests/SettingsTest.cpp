@@ -1,0 +1,310 @@
+#include "config/Settings.h"
+#include "config/SettingsView.h"
+
+#include "QtPrinters.h"
+#include "RecordingMessageSink.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace config;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+class FakeView : public SettingsView {
+public:
+    void RetraiArea() override { calls << QStringLiteral("RetraiArea"); }
+    void AplicaCorPico(quint32 color) override {
+        calls << QStringLiteral("AplicaCorPico %1").arg(color, 0, 16);
+    }
+    void AtualizaStreamingSelecionado() override { calls << QStringLiteral("AtualizaStreamingSelecionado"); }
+    bool ConcluiEdicaoEstacao() override {
+        calls << QStringLiteral("ConcluiEdicaoEstacao");
+        return acceptEdit;
+    }
+    QStringList calls;
+    bool acceptEdit = true;
+};
+
+const QByteArray defaultFile = "[System]\r\n"
+                               "iSom=1\r\n"
+                               "iConfOpen=0\r\n"
+                               "iIdioma=0\r\n"
+                               "sVersao=\r\n"
+                               "sGuid=\r\n"
+                               "[Configuracao]\r\n"
+                               "sAutoGravar=N\r\n"
+                               "iDiasGravar=30\r\n"
+                               "iTempoGravar=10\r\n"
+                               "sVolume=0,5\r\n"
+                               "iTempoEspera1=9\r\n"
+                               "iTempoEspera2=425\r\n"
+                               "iTempoEspera3=10\r\n"
+                               "iSpectrum=0\r\n"
+                               "iCorR=190\r\n"
+                               "iCorG=70\r\n"
+                               "iCorB=100\r\n"
+                               "iLimite=20\r\n"
+                               "iCorPico=clRed\r\n"
+                               "[URL]\r\n"
+                               "noStreaming=0\r\n";
+
+Station station(int n) {
+    const QString i = QString::number(n);
+    return Station{QStringLiteral("Rádio ") + i,
+                   QStringLiteral("http://127.0.0.1:8000/") + i,
+                   QStringLiteral("/gravacoes/") + i,
+                   n % 2 ? QString() : QStringLiteral("/backup/") + i,
+                   QStringLiteral("128"),
+                   QStringLiteral("44100"),
+                   QStringLiteral("MP3")};
+}
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString path() const { return Settings::caminhoPadrao(dir.path()); }
+
+    QTemporaryDir dir;
+    RecordingMessageSink messages;
+};
+
+} // namespace
+
+TEST_F(SettingsTest, FirstStartWritesTheDefaultFileAndStartsEmpty) {
+    Settings settings(path(), messages, QStringLiteral(","));
+    FakeView view;
+    settings.setView(&view);
+    settings.CarregaIni();
+    EXPECT_EQ(readAll(path()), defaultFile);
+    EXPECT_EQ(settings.cdsListaUrl.count(), 0);
+    EXPECT_EQ(settings.cdsListaUrlTemp.count(), 0);
+    EXPECT_EQ(settings.posicaoVolume(), 50);
+    EXPECT_EQ(settings.CorPico, clRed);
+    EXPECT_EQ(view.calls, QStringList({QStringLiteral("RetraiArea"), QStringLiteral("AplicaCorPico ff"),
+                                       QStringLiteral("AtualizaStreamingSelecionado")}));
+    EXPECT_TRUE(messages.messages.isEmpty());
+
+    // An existing file is left alone; a point-separator system writes its own separator.
+    ASSERT_TRUE(settings.CriaIniPadrao());
+    EXPECT_EQ(readAll(path()), defaultFile);
+    QFile::remove(path());
+    Settings point(path(), messages, QStringLiteral("."));
+    ASSERT_TRUE(point.CriaIniPadrao());
+    EXPECT_TRUE(readAll(path()).contains("\r\nsVolume=0.5\r\n"));
+}
+
+TEST_F(SettingsTest, SaveAndLoadAgainGiveTheSameValues) {
+    Settings saved(path(), messages, QStringLiteral(","));
+    saved.CarregaIni();
+    saved.SomAtivo = 0;
+    saved.ConfigAberta = 1;
+    saved.iIdioma = 2;
+    saved.sVersao = QStringLiteral("2026.01.00.1");
+    saved.sGuid = QStringLiteral("{abc}");
+    saved.sAutoGravar = QStringLiteral("S"); // in use only: not saved
+    saved.sAutoGravarSalvar = QStringLiteral("s");
+    saved.iDiasGravarSalvar = 7;
+    saved.iTempoGravarSalvar = 15;
+    saved.setPosicaoVolume(7);
+    saved.iTempoEspera1 = 1;
+    saved.iTempoEspera2 = 2;
+    saved.iTempoEspera3 = 3;
+    saved.ModoSpectrum = 2;
+    saved.iCorR = 1;
+    saved.iCorG = 2;
+    saved.iCorB = 3;
+    saved.iLimite = 4;
+    saved.CorPico = 0x123456;
+    for (int i = 0; i < 3; ++i)
+        saved.cdsListaUrlTemp.append(station(i));
+    QString error;
+    ASSERT_TRUE(saved.SalvaIni(&error)) << error.toStdString();
+    EXPECT_TRUE(readAll(path()).contains("\r\nsVolume=0,07\r\n"));
+    EXPECT_TRUE(readAll(path()).contains("\r\niCorPico=$00123456\r\n"));
+
+    Settings loaded(path(), messages, QStringLiteral(","));
+    loaded.CarregaIni();
+    EXPECT_EQ(loaded.SomAtivo, 0);
+    EXPECT_EQ(loaded.ConfigAberta, 1);
+    EXPECT_EQ(loaded.iIdioma, 2);
+    EXPECT_EQ(loaded.sVersao, saved.sVersao);
+    EXPECT_EQ(loaded.sGuid, saved.sGuid);
+    EXPECT_EQ(loaded.sAutoGravar, QStringLiteral("s"));
+    EXPECT_EQ(loaded.sAutoGravarSalvar, QStringLiteral("s"));
+    EXPECT_EQ(loaded.iDiasGravar, 7);
+    EXPECT_EQ(loaded.iDiasGravarSalvar, 7);
+    EXPECT_EQ(loaded.iTempoGravar, 15);
+    EXPECT_EQ(loaded.iTempoGravarSalvar, 15);
+    EXPECT_EQ(loaded.posicaoVolume(), 7);
+    EXPECT_EQ(std::tuple(loaded.iTempoEspera1, loaded.iTempoEspera2, loaded.iTempoEspera3),
+              std::tuple(1, 2, 3));
+    EXPECT_EQ(loaded.ModoSpectrum, 2);
+    EXPECT_EQ(std::tuple(loaded.iCorR, loaded.iCorG, loaded.iCorB, loaded.iLimite), std::tuple(1, 2, 3, 4));
+    EXPECT_EQ(loaded.CorPico, 0x123456u);
+    EXPECT_EQ(loaded.cdsListaUrl.records(), saved.cdsListaUrlTemp.records());
+    EXPECT_EQ(loaded.cdsListaUrlTemp.records(), saved.cdsListaUrlTemp.records());
+
+    // Saving unchanged values rewrites the same bytes.
+    const QByteArray before = readAll(path());
+    ASSERT_TRUE(loaded.SalvaIni());
+    EXPECT_EQ(readAll(path()), before);
+}
+
+TEST_F(SettingsTest, HandWrittenFileWithOddCaseQuotesHexAndWindows1252) {
+    writeAll(path(), "[system]\n"
+                     "ISOM=0x0\n"
+                     "iConfOpen = 1\n"
+                     "iIdioma=$2\n"
+                     "[CONFIGURACAO]\n"
+                     "sAutoGravar=\"S\"\n"
+                     "iDiasGravar='0x10'\n"
+                     "iTempoGravar=dez\n"
+                     "sVolume=0.25\n"
+                     "iCorR=300\n"
+                     "iCorG=-4\n"
+                     "iLimite=30\n"
+                     "iCorPico=clblue\n"
+                     "[url]\n"
+                     "NOSTREAMING=3\n"
+                     "sdescricao0=R\xE1"
+                     "dio Cora\xE7\xE3o " +
+                         QByteArray(120, 'x') +
+                         "\n"
+                         "SURL0= 'http://127.0.0.1/a' \n"
+                         "sFormato0=MP3-TOO-LONG-FOR-TEN\n"
+                         "sDescricao2=Terceira\n");
+    Settings settings(path(), messages, QStringLiteral(","));
+    FakeView view;
+    settings.setView(&view);
+    settings.CarregaIni();
+    EXPECT_EQ(settings.SomAtivo, 0);
+    EXPECT_EQ(settings.ConfigAberta, 1);
+    EXPECT_EQ(settings.iIdioma, 2);
+    EXPECT_EQ(settings.sAutoGravar, QStringLiteral("S"));
+    EXPECT_EQ(settings.iDiasGravar, 16);
+    EXPECT_EQ(settings.iTempoGravar, 10);
+    EXPECT_EQ(settings.posicaoVolume(), 25);
+    EXPECT_EQ(settings.iCorR, 255);
+    EXPECT_EQ(settings.iCorG, 0);
+    EXPECT_EQ(settings.iCorB, 100);
+    EXPECT_EQ(settings.iLimite, 24);
+    EXPECT_EQ(settings.CorPico, 0xFF0000u);
+    EXPECT_EQ(view.calls, QStringList({QStringLiteral("AplicaCorPico ff0000"),
+                                       QStringLiteral("AtualizaStreamingSelecionado")}));
+
+    // "noStreaming" 3 with station 1 absent: three records, the missing fields empty.
+    ASSERT_EQ(settings.cdsListaUrl.count(), 3);
+    const Station first = settings.cdsListaUrl.at(0);
+    EXPECT_EQ(first.Descricao.size(), Station::LarguraDescricao);
+    EXPECT_TRUE(first.Descricao.startsWith(QStringLiteral("Rádio Coração xx")));
+    EXPECT_EQ(first.Caminho, QStringLiteral("http://127.0.0.1/a"));
+    EXPECT_EQ(first.Formato, QStringLiteral("MP3-TOO-LO"));
+    EXPECT_EQ(settings.cdsListaUrl.at(1), Station());
+    EXPECT_EQ(settings.cdsListaUrl.at(2).Descricao, QStringLiteral("Terceira"));
+    EXPECT_EQ(settings.cdsListaUrlTemp.records(), settings.cdsListaUrl.records());
+
+    // The clamped slider values and the point-separated volume are saved in the system's form.
+    ASSERT_TRUE(settings.SalvaIni());
+    const QByteArray saved = readAll(path());
+    EXPECT_TRUE(saved.contains("\r\niCorR=255\r\n"));
+    EXPECT_TRUE(saved.contains("\r\niLimite=24\r\n"));
+    EXPECT_TRUE(saved.contains("\r\nsVolume=0,25\r\n"));
+    EXPECT_TRUE(saved.contains("sDescricao0=R\xC3\xA1"
+                               "dio Cora\xC3\xA7\xC3\xA3o "));
+}
+
+TEST_F(SettingsTest, BadColourShowsTheErrorAndKeepsTheButtonColour) {
+    writeAll(path(), "[Configuracao]\r\niCorPico=azul\r\n[URL]\r\nnoStreaming=x\r\n");
+    Settings settings(path(), messages, QStringLiteral(","));
+    FakeView view;
+    settings.setView(&view);
+    settings.CorPico = 0x00FF00;
+    settings.CarregaIni();
+    EXPECT_EQ(settings.CorPico, 0x00FF00u);
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_TRUE(messages.messages.first().contains(QStringLiteral("azul")));
+    EXPECT_EQ(view.calls,
+              QStringList({QStringLiteral("RetraiArea"), QStringLiteral("AtualizaStreamingSelecionado")}));
+    EXPECT_EQ(settings.cdsListaUrl.count(), 0);
+}
+
+TEST_F(SettingsTest, SaveAfterDeletionRenumbersAndLeavesTheOldHighestKeys) {
+    Settings settings(path(), messages, QStringLiteral(","));
+    settings.CarregaIni();
+    for (int i = 0; i < 3; ++i)
+        settings.cdsListaUrlTemp.append(station(i));
+    ASSERT_TRUE(settings.SalvaIni());
+    settings.cdsListaUrlTemp.remove(1);
+    ASSERT_TRUE(settings.SalvaIni());
+
+    const QByteArray file = readAll(path());
+    EXPECT_TRUE(file.contains("\r\nnoStreaming=2\r\n"));
+    EXPECT_TRUE(file.contains("\r\nsUrl1=http://127.0.0.1:8000/2\r\n"));
+    EXPECT_TRUE(file.contains("\r\nsUrl2=http://127.0.0.1:8000/2\r\n")); // left over, ignored
+    Settings loaded(path(), messages, QStringLiteral(","));
+    loaded.CarregaIni();
+    ASSERT_EQ(loaded.cdsListaUrl.count(), 2);
+    EXPECT_EQ(loaded.cdsListaUrl.at(0), station(0));
+    EXPECT_EQ(loaded.cdsListaUrl.at(1), station(2));
+}
+
+TEST_F(SettingsTest, RefusedEditWritesNothing) {
+    Settings settings(path(), messages, QStringLiteral(","));
+    settings.CarregaIni();
+    const QByteArray before = readAll(path());
+    FakeView view;
+    view.acceptEdit = false;
+    settings.setView(&view);
+    settings.SomAtivo = 0;
+    QString error = QStringLiteral("stale");
+    EXPECT_FALSE(settings.SalvaIni(&error));
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_EQ(readAll(path()), before);
+}
+
+TEST_F(SettingsTest, FailedSaveKeepsTheOldFileWhole) {
+    Settings settings(path(), messages, QStringLiteral(","));
+    settings.CarregaIni();
+    const QByteArray before = readAll(path());
+    for (int i = 0; i < 50; ++i)
+        settings.cdsListaUrlTemp.append(station(i));
+
+    // A file size limit below the new file's size fails the write part-way, like a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 2048;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString error;
+    const bool ok = settings.SalvaIni(&error);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error, QStringLiteral("Unable to write to ") + path());
+    EXPECT_EQ(readAll(path()), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({QStringLiteral("Audivane.ini")}));
+
+    // A folder that cannot exist gives the same error.
+    Settings nowhere(path() + QStringLiteral("/Audivane.ini"), messages, QStringLiteral(","));
+    EXPECT_FALSE(nowhere.SalvaIni(&error));
+    EXPECT_EQ(error, QStringLiteral("Unable to write to ") + path() + QStringLiteral("/Audivane.ini"));
+}
