@@ -72,3 +72,18 @@ TEST(InfoVersaoArquivo, FilesWithoutARecordAndMissingFiles) {
         EXPECT_EQ(sink.messages, c.messages) << c.path.toStdString();
     }
 }
+
+TEST(InfoVersaoArquivo, EachProgramCarriesItsRecord) {
+    const QString bin = qEnvironmentVariable("AUDIVANE_BIN_DIR");
+    ASSERT_FALSE(bin.isEmpty()) << "AUDIVANE_BIN_DIR is set by CTest";
+    for (const QString& program : {QStringLiteral("Audivane"), QStringLiteral("AudivanePlayer")}) {
+        RecordingMessageSink sink;
+        FileInf info;
+        InfoVersaoArquivo(bin + QLatin1Char('/') + program, info, sink);
+        EXPECT_TRUE(sink.messages.isEmpty()) << program.toStdString();
+        EXPECT_EQ(info.VersaoArquivo, QStringLiteral(AUDIVANE_PROJECT_VERSION)) << program.toStdString();
+        EXPECT_EQ(info.NomeOriginal, program);
+        EXPECT_EQ(info.Produto, QStringLiteral("Audivane"));
+        EXPECT_FALSE(info.Descricao.isEmpty()) << program.toStdString();
+    }
+}
