@@ -1,5 +1,7 @@
 #include "engine/ComandoEncoder.h"
 
+#include "audio/CommandLine.h"
+
 namespace engine {
 
 CaminhosEncoder CaminhosEncoder::NaPasta(const QString& pastaPrograma) {
@@ -9,27 +11,7 @@ CaminhosEncoder CaminhosEncoder::NaPasta(const QString& pastaPrograma) {
 }
 
 QString CitaArgumento(const QString& texto) {
-    // Windows rules: backslashes are literal unless they precede a quote; 2n backslashes before
-    // a quote give n and the quote closes, 2n+1 give n and a literal quote.
-    QString r = QStringLiteral("\"");
-    int barras = 0;
-    for (const QChar c : texto) {
-        if (c == QLatin1Char('\\')) {
-            ++barras;
-            continue;
-        }
-        if (c == QLatin1Char('"')) {
-            r += QString(barras * 2 + 1, QLatin1Char('\\'));
-            r += c;
-        } else {
-            r += QString(barras, QLatin1Char('\\'));
-            r += c;
-        }
-        barras = 0;
-    }
-    r += QString(barras * 2, QLatin1Char('\\'));
-    r += QLatin1Char('"');
-    return r;
+    return QString::fromStdString(audio::quoteArgument(texto.toStdString()));
 }
 
 std::optional<QString> MontaComandoEncoder(int frequenciaCanal, const QString& arquivo, const QString& nome,

@@ -1,5 +1,7 @@
 #include "engine/ComandoEncoder.h"
 
+#include "audio/CommandLine.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -65,4 +67,16 @@ TEST(CitaArgumento, QuotesCannotAddArguments) {
     };
     for (const auto& c : casos)
         EXPECT_EQ(CitaArgumento(QString::fromUtf8(c.texto)), QString::fromUtf8(c.citado)) << c.texto;
+
+    // A whole MP3 line with a hostile name still has the same arguments, the name intact.
+    const QString hostil = QStringLiteral(R"(X" -o "/etc/passwd)");
+    const auto linha = MontaComandoEncoder(
+        44100, CitaArgumento(QStringLiteral("/g/a b.mp3")), CitaArgumento(hostil), QStringLiteral("128"),
+        QStringLiteral("44100"), QStringLiteral("MP3"), CaminhosEncoder::NaPasta(QStringLiteral("/opt/R")));
+    const auto args = audio::splitCommandLine(linha->toStdString());
+    ASSERT_EQ(args.size(), 18u);
+    EXPECT_EQ(args[12], hostil.toStdString());
+    EXPECT_EQ(args[14], hostil.toStdString());
+    EXPECT_EQ(args[15], "-");
+    EXPECT_EQ(args[17], "/g/a b.mp3");
 }
