@@ -51,6 +51,13 @@ QString MontaNomeArquivo(const QString& pasta, const QString& stamp, const QStri
     return PastaSemSeparador(pasta) + QLatin1Char('/') + stamp + ExtensaoFormato(formato);
 }
 
+QString NomeProvisorioLivre(const QString& pasta, const QString& stamp, const QString& formato) {
+    QString f = MontaNomeArquivo(pasta, stamp, formato);
+    for (int n = 2; QFileInfo::exists(f); ++n)
+        f = MontaNomeArquivo(pasta, stamp + QLatin1Char('-') + QString::number(n), formato);
+    return f;
+}
+
 QString NomeFinalArquivo(const QString& pasta, const QString& arquivo, const QString& inicio,
                          const QString& fim) {
     const QString nome = QFileInfo(arquivo).fileName();
@@ -60,7 +67,7 @@ QString NomeFinalArquivo(const QString& pasta, const QString& arquivo, const QSt
 }
 
 QString StampProvisorio(const QString& nomeArquivo) {
-    static const QRegularExpression re(QStringLiteral("^([0-9]{10})(\\.[A-Za-z0-9]+)?$"));
+    static const QRegularExpression re(QStringLiteral("^([0-9]{10})(-[0-9]+)?(\\.[A-Za-z0-9]+)?$"));
     const auto m = re.match(nomeArquivo);
     if (!m.hasMatch() || !LeStamp(m.captured(1)))
         return {};

@@ -48,6 +48,7 @@ TEST(ArquivoGravacao, StampsAndNames) {
 
     EXPECT_EQ(StampProvisorio(QStringLiteral("2608161856.mp3")), "2608161856");
     EXPECT_EQ(StampProvisorio(QStringLiteral("2608161856")), "2608161856");
+    EXPECT_EQ(StampProvisorio(QStringLiteral("2608161856-2.ogg")), "2608161856");
     EXPECT_EQ(StampProvisorio(QStringLiteral("2608161856a2608161906.mp3")), "");
     EXPECT_EQ(StampProvisorio(QStringLiteral("3202161856.mp3")), ""); // no 32 February
     EXPECT_EQ(StampProvisorio(QStringLiteral("notas.txt")), "");

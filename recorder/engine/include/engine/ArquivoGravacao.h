@@ -29,13 +29,18 @@ QString PastaSemSeparador(const QString& pasta);
 // The provisional full path: folder, one separator, stamp, extension.
 QString MontaNomeArquivo(const QString& pasta, const QString& stamp, const QString& formato);
 
+// A provisional path that exists already (two stations sharing a folder, a restart within the
+// minute) is never reopened: the next free "stamp-N" name is used instead.
+QString NomeProvisorioLivre(const QString& pasta, const QString& stamp, const QString& formato);
+
 // The final full path in `pasta` of the provisional file `arquivo` started at `inicio` and closed
 // at `fim`: inicio + "a" + fim + the provisional file's extension (with its dot).
 QString NomeFinalArquivo(const QString& pasta, const QString& arquivo, const QString& inicio,
                          const QString& fim);
 
 // The start stamp of a provisional name ("2608161856.mp3" gives "2608161856"); empty when the
-// name is not a provisional recording name (ten digits, then nothing or an extension).
+// name is not a provisional recording name (ten digits, optionally "-" and a number given when
+// that name was taken, then nothing or an extension).
 QString StampProvisorio(const QString& nomeArquivo);
 
 // The local time a stamp stands for; empty when the text is not a valid stamp.

@@ -1,0 +1,811 @@
+#include "engine/Motor.h"
+
+#include "engine/ArquivoGravacao.h"
+#include "engine/OperacoesArquivo.h"
+#include "engine/TextoErroBass.h"
+#include "storage/EspacoDisco.h"
+#include "storage/LimpezaPastas.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSet>
+#include <QThread>
+#include <QTimer>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace engine {
+
+namespace {
+
+void pausa(int ms) {
+    if (ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Halves to the even neighbour.
+qint64 arredondaPar(double x) {
+    const double f = std::floor(x);
+    const double resto = x - f;
+    if (resto > 0.5 || (resto == 0.5 && std::fmod(f, 2.0) != 0.0))
+        return static_cast<qint64>(f) + 1;
+    return static_cast<qint64>(f);
+}
+
+} // namespace
+
+Motor::Motor(ConfiguracaoMotor config, SoundLayer& som, const storage::Clock& relogio, DependenciasMotor deps,
+             QObject* parent)
+    : QObject(parent), config_(std::move(config)), som_(som), relogio_(relogio), deps_(std::move(deps)),
+      caminhos_(CaminhosEncoder::NaPasta(config_.pastaPrograma)), SomAtivo(config_.SomAtivo),
+      iTempoGravar(config_.iTempoGravar), limiteMemoriaKiB(config_.limiteMemoriaKiB),
+      trabalhador_(std::make_unique<WorkQueue>()) {
+    qRegisterMetaType<engine::AlteracaoLista>("engine::AlteracaoLista");
+    ListaRadioGravando_.setObservador([this](const AlteracaoLista& a) { emit listaAlterada(a); });
+}
+
+Motor::~Motor() {
+    // The worker's jobs use everything below: it ends first.
+    trabalhador_.reset();
+}
+
+bool Motor::ocupado() const {
+    return iniciando_.load() || !trabalhador_->idle();
+}
+bool Motor::timerRecordAtivo() const {
+    return TimerRecord && TimerRecord->active();
+}
+bool Motor::timerReconectandoAtivo() const {
+    return TimerReconectando && TimerReconectando->active();
+}
+bool Motor::timerVerificarAtivo() const {
+    return TimerVerificarGravacao && TimerVerificarGravacao->active();
+}
+qint64 Motor::intervaloTimerRecord() const {
+    return TimerRecord ? TimerRecord->interval() : 0;
+}
+void Motor::aguardaTrabalhador() {
+    trabalhador_->waitIdle();
+}
+
+void Motor::log(const QString& texto) {
+    emit AdicionaLog(texto);
+}
+
+QString Motor::hora() const {
+    return relogio_.now().toString(QStringLiteral("HH:mm:ss"));
+}
+
+void Motor::erro(const QString& tela, const QString& descricao, const QString& tipo) {
+    if (deps_.GravaLogErro)
+        deps_.GravaLogErro(tela, QString(), descricao, QString(), tipo);
+}
+
+bool Motor::CanalParado(audio::Handle canal) const {
+    return som_.activity(canal) == audio::Activity::Stopped;
+}
+
+QString Motor::StatusCanal(audio::Handle canal, const QString& nome) const {
+    QString estado;
+    switch (som_.activity(canal)) {
+    case audio::Activity::Stopped:
+        estado = QStringLiteral("[Parado]");
+        break;
+    case audio::Activity::Playing:
+        estado = QStringLiteral("[Tocando]");
+        break;
+    case audio::Activity::Stalled:
+        estado = QStringLiteral("[Estagnou]");
+        break;
+    case audio::Activity::Paused:
+        estado = QStringLiteral("[Pausado]");
+        break;
+    }
+    return QStringLiteral(">> Canal: [ ") + QString::number(canal) + QStringLiteral(" ] ") + nome +
+           QStringLiteral(" está ") + estado;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up and settings
+
+void Motor::inicia() {
+    TimerRecord = new EngineTimer(
+        relogio_, 600'000, [this] { TimerRecordTimer(); }, this);
+    TimerVerificarGravacao = new EngineTimer(
+        relogio_, 75'000, [this] { TimerVerificarGravacaoTimer(); }, this);
+    TimerReconectando = new EngineTimer(
+        relogio_, 30'000, [this] { TimerReconectandoTimer(); }, this);
+    TimerAtualizaInformacao = new EngineTimer(
+        relogio_, 250, [this] { TimerAtualizaInformacaoTimer(); }, this);
+    TimerMataArquivos = new EngineTimer(
+        relogio_, 86'400'000,
+        [this] { trabalhador_->post("limpeza", [this] { limpaPastas(false, false); }); }, this);
+    TimerVerifica = new EngineTimer(
+        relogio_, 3'600'000,
+        [this] {
+            emit limpaLog();
+            trabalhador_->post("limpeza", [this] { limpaPastas(true, false); });
+        },
+        this);
+    TimerMataArquivos->start();
+    TimerVerifica->start();
+
+    // Files past the retention go before anything records; then files a crash left with their
+    // provisional names get their final ones, now and once more when the young ones have aged.
+    trabalhador_->post("limpeza", [this] { limpaPastas(false, false); });
+    trabalhador_->post("recuperacao", [this] { recuperaProvisorios(); });
+    QTimer::singleShot(relogio_.realInterval(config_.idadeRecuperacaoMs + 5'000), this,
+                       [this] { trabalhador_->post("recuperacao", [this] { recuperaProvisorios(); }); });
+
+    TimerAtualizaInformacao->start();
+    // The automatic start, one second after start-up.
+    QTimer::singleShot(relogio_.realInterval(1'000), this, [this] {
+        if (config_.sAutoGravar == QLatin1String("S") && !Gravando_ && !iniciando_ && !encerrando_)
+            BDesativarClick();
+    });
+}
+
+void Motor::setIndiceStreamingAtual(int indice) {
+    IndiceStreamingAtual = indice;
+}
+void Motor::setSomAtivo(bool ativo) {
+    SomAtivo = ativo;
+}
+void Motor::setTempoGravar(int minutos) {
+    iTempoGravar = minutos;
+}
+void Motor::setLimiteMemoriaKiB(qint64 kib) {
+    limiteMemoriaKiB = kib;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The record/stop toggle
+
+void Motor::BDesativarClick() {
+    if (TimerReconectando)
+        TimerReconectando->stop();
+    if (iniciando_) // the start in progress ends first (its buttons are disabled meanwhile)
+        return;
+    if (!Gravando_) {
+        iniciando_ = true;
+        emit ocupadoAlterado(true);
+        emit limpaLog();
+        trabalhador_->post("inicio", [this] { iniciaGravacao(); });
+        return;
+    }
+    emit MostraStatus(QStringLiteral("Parando gravação..."), false);
+    TimerVerificarGravacao->stop();
+    contagem_.para();
+    TimerRecord->stop();
+    Gravando_ = false;
+    emit gravandoAlterado(false);
+    if (const auto r = ListaRadioGravando_.entrada(IndiceStreamingAtual))
+        som_.setVolume(r->HandleID, 0.0F);
+    ParadaManual = true;
+    trabalhador_->post("parada", [this] { StopGravacao(true); });
+    VerificarDownload = false;
+    TentativasReconexao_ = 0;
+    emit lbTentativas(QStringLiteral("0"));
+    emit lbTamanhoBuffer(QStringLiteral("0"));
+    // Runs after the stop job: every file is closed and named by then.
+    trabalhador_->post("limpeza", [this] { limpaPastas(true, false); });
+}
+
+void Motor::encerra() {
+    encerrando_ = true;
+    if (iniciando_)
+        return; // inicioConcluido() comes back here
+    if (Gravando_)
+        BDesativarClick();
+    trabalhador_->post("fim", [this] { emit encerrado(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start of recording (worker)
+
+audio::Handle Motor::abreStreaming(const QByteArray& url) {
+    const std::string u = url.toStdString();
+    auto cb = [this](const char* data, std::size_t length) {
+        StatusDoDownload(data, length);
+    };
+    audio::Handle canal = som_.openUrl(u, cb);
+    if (canal == 0)
+        canal = som_.openHlsUrl(u, cb);
+    if (canal == 0)
+        return 0;
+    if (!esperaBuffer(canal)) {
+        // Never buffered in time: the station counts as not opened.
+        som_.freeChannel(canal);
+        audio::setLastError(audio::ErrorTimeout);
+        return 0;
+    }
+    return canal;
+}
+
+bool Motor::esperaBuffer(audio::Handle canal) {
+    // Until more than 75 % of the download buffer is filled, polled every 10 ms for at most 15 s.
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        const auto fim = static_cast<std::uint32_t>(som_.filePosition(canal, audio::FilePosition::End));
+        if (fim == 0xFFFFFFFFu || fim == 0)
+            return true;
+        const std::int64_t baixado = som_.filePosition(canal, audio::FilePosition::Download);
+        const std::int64_t atual = som_.filePosition(canal, audio::FilePosition::Current);
+        const auto p = static_cast<std::uint64_t>((baixado - atual) * 100 / static_cast<std::int64_t>(fim));
+        if (p > 75)
+            return true;
+        if (t.elapsed() >= config_.esperaBufferLimiteMs)
+            return false;
+        pausa(config_.esperaBufferPassoMs);
+    }
+}
+
+void Motor::preparaCanal(audio::Handle canal, int indice) {
+    if (indice == 0) {
+        emit CanalSpectrum(canal);
+        som_.setVolume(canal, SomAtivo ? 0.5F : 0.0F);
+    } else {
+        som_.setVolume(canal, 0.0F);
+    }
+    som_.setFreeCallback(canal, [this](audio::Handle h) { SincronizacaoDeCanal(h); });
+}
+
+void Motor::iniciaGravacao() {
+    ListaRadioGravando_.Limpa();
+    const int total = TotalStreamings();
+    if (total < 1) {
+        emit MostraStatus(QStringLiteral("Sem streaming"), false);
+        QMetaObject::invokeMethod(
+            this, [this] { inicioConcluido(false); }, Qt::QueuedConnection);
+        return;
+    }
+    StreamingsConectados_ = true;
+    log(QStringLiteral("## INICIO às : ") + hora() + QStringLiteral(" ##"));
+    IndiceStreamingAtual = 0;
+    const QDateTime t1 = relogio_.now();
+
+    // Open the stations a few at a time, each with its buffer wait; entry i stays station i.
+    std::vector<audio::Handle> canais(static_cast<std::size_t>(total), 0);
+    std::atomic<int> proxima{0};
+    auto abre = [&] {
+        for (int i = proxima++; i < total; i = proxima++) {
+            const Estacao& e = config_.cdsListaUrl[static_cast<std::size_t>(i)];
+            emit MostraStatus(QStringLiteral("Carregando: ") + e.Descricao, false);
+            canais[static_cast<std::size_t>(i)] = abreStreaming(e.Caminho.toLocal8Bit());
+        }
+    };
+    {
+        const int n = std::max(1, std::min(config_.aberturasSimultaneas, total));
+        std::vector<std::thread> abridores;
+        for (int k = 0; k < n; ++k)
+            abridores.emplace_back(abre);
+        for (auto& t : abridores)
+            t.join();
+    }
+    for (int i = 0; i < total; ++i) {
+        const Estacao& e = config_.cdsListaUrl[static_cast<std::size_t>(i)];
+        const audio::Handle canal = canais[static_cast<std::size_t>(i)];
+        try {
+            if (canal != 0) {
+                preparaCanal(canal, i);
+                StartGravacao(canal, e.Caminho.toLocal8Bit(), e.Descricao.trimmed(), e.Bitrate.trimmed(),
+                              e.Samplerate.trimmed(), e.Formato.trimmed(), e.Local.trimmed(),
+                              e.Backup.trimmed(), 0, -1);
+            } else {
+                StreamingsConectados_ = false;
+                log(QStringLiteral("    *OFFLINE* Rádio: ") + e.Descricao + QStringLiteral(" às ") + hora());
+                ListaRadioGravando_.AdicionaListaRadioGravando(
+                    0, e.Caminho.toLocal8Bit(), e.Descricao.trimmed(), e.Bitrate.trimmed(),
+                    e.Samplerate.trimmed(), e.Formato.trimmed(), QString(), QString(), e.Local.trimmed(),
+                    e.Backup.trimmed(), false);
+            }
+        } catch (const std::exception& ex) {
+            log(QStringLiteral("    #ERRO#(INICIO) ") + e.Descricao + QStringLiteral(": ") +
+                QString::fromUtf8(ex.what()));
+        }
+    }
+
+    Gravando_ = true;
+    armaTimerRecord(t1);
+    TocaCanaisConectados();
+    TimerRecord->start();
+    QuedaGeral = false;
+    VerificarDownload = true;
+    emit AtualizaStreamingSelecionado();
+    TimerVerificarGravacao->start();
+    if (!TimerReconectando->active() && !StreamingsConectados_) {
+        log(QStringLiteral("   ##(TEM RADIO OFFLINE NO INICIO) Iniciando timer para Reconectar às ") +
+            hora());
+        TentativasReconexao_ = 0;
+        TimerReconectando->setInterval(30'000);
+        TimerReconectando->start();
+    }
+    QMetaObject::invokeMethod(
+        this, [this] { inicioConcluido(true); }, Qt::QueuedConnection);
+}
+
+void Motor::inicioConcluido(bool gravando) {
+    if (gravando) {
+        contagem_.inicia(relogio_.now().time());
+        emit gravandoAlterado(true);
+    }
+    iniciando_ = false;
+    emit ocupadoAlterado(false);
+    if (reinicioPendente_) {
+        reinicioPendente_ = false;
+        reinicia();
+    } else if (encerrando_) {
+        encerra();
+    }
+}
+
+void Motor::armaTimerRecord(const QDateTime& t1) {
+    const QDateTime t2 = relogio_.now();
+    log(QStringLiteral("[T1] = ") + t1.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" [T2] = ") +
+        t2.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" [DIF] = ") +
+        QString::number(t1.msecsTo(t2)));
+    CorrecaoTimerRecord = static_cast<qint64>(config_.iTempoEspera1) * TotalStreamings();
+    const qint64 n = std::max(1, iTempoGravar.load());
+    const qint64 intervalo =
+        config_.ModoDiagnostico
+            ? n * 60'000 - arredondaPar(static_cast<double>(CorrecaoTimerRecord.load()) / 2.0)
+            : n * 60'000 - 800;
+    TimerRecord->setInterval(intervalo);
+    log(QStringLiteral("#TimerRecord.Interval (INI) = ") + QString::number(intervalo));
+}
+
+void Motor::TocaCanaisConectados() {
+    for (const TRadio& r : ListaRadioGravando_.copia())
+        if (r.HandleID != 0 && r.Conectado)
+            som_.play(r.HandleID);
+}
+
+bool Motor::StartGravacao(audio::Handle canal, const QByteArray& url, const QString& nome,
+                          const QString& bitrate, const QString& samplerate, const QString& formato,
+                          const QString& local, const QString& backup, int modo, int indice) {
+    const QString s = DataHoraArquivo(relogio_);
+    QString f = MontaNomeArquivo(local, s, formato);
+    if (QFileInfo::exists(f)) {
+        // Never reopen (and so truncate) a file that exists: take the next free name.
+        const QString livre = NomeProvisorioLivre(local, s, formato);
+        log(QStringLiteral("    #COLISAO# ") + f + QStringLiteral(" já existe; gravando em ") + livre +
+            QStringLiteral(" às ") + hora());
+        erro(QStringLiteral("Erro"), QStringLiteral("Arquivo de gravação já existe: ") + f +
+                                         QStringLiteral(" - gravando em ") + livre);
+        f = livre;
+    }
+    switch (modo) {
+    case 0:
+        ListaRadioGravando_.AdicionaListaRadioGravando(canal, url, nome, bitrate.trimmed(), samplerate,
+                                                       formato, f, s, local, backup, true);
+        break;
+    case 1:
+        ListaRadioGravando_.AtualizaListaRadioGravando(indice, f, s);
+        break;
+    case 2:
+        ListaRadioGravando_.AtualizaListaRadioGravandoBufferizandoParaConectada(indice, canal, f, s);
+        break;
+    default:
+        break;
+    }
+    const QString arquivo = CitaArgumento(f);
+    const QString nomeCitado = nome.isEmpty() ? QString() : CitaArgumento(nome);
+    const auto info = som_.info(canal);
+    const auto comando = MontaComandoEncoder(info ? info->sampleRate : 0, arquivo, nomeCitado,
+                                             bitrate.trimmed(), samplerate, formato, caminhos_);
+    if (!comando) {
+        log(QStringLiteral("    #ERRO#(STARTGravacao) : Samplerate inválido: ") + samplerate);
+        return false;
+    }
+    log(QStringLiteral("ENCODE CMD: ") + *comando);
+    if (!som_.startEncoder(canal, comando->toStdString(), TaxaSaidaEncoder(formato, samplerate)))
+        log(QStringLiteral("    #ERRO#(STARTGravacao) : ") + TextoErroBass(UltimoErroSom));
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing files, rotation and stop (worker)
+
+void Motor::FechaArquivoGravacao(int indice) {
+    const QString fim = DataHoraArquivo(relogio_);
+    const auto r = ListaRadioGravando_.entrada(indice);
+    if (!r)
+        return;
+    if (r->HandleID != 0)
+        som_.stopEncoder(r->HandleID);
+    if (r->Arquivo.isEmpty() || !QFileInfo::exists(r->Arquivo))
+        return;
+    const QString final = NomeFinalArquivo(r->Local, r->Arquivo, r->TempoInicio, fim);
+    const auto res = RenomeiaSemSubstituir(r->Arquivo, final);
+    if (res == ResultadoRenomeia::Existe) {
+        // The repeated hour when clocks go back, or a restart within the minute: both files stay.
+        log(QStringLiteral("    #COLISAO# ") + final + QStringLiteral(" já existe; mantido ") + r->Arquivo +
+            QStringLiteral(" às ") + hora());
+        erro(QStringLiteral("Erro"), QStringLiteral("Arquivo de gravação já existe: ") + final +
+                                         QStringLiteral(" - mantido ") + r->Arquivo);
+        return;
+    }
+    if (res != ResultadoRenomeia::Ok || r->Backup.isEmpty() || !QDir(r->Backup).exists())
+        return;
+    if (CopiaParaBackup(final, r->Backup) == ResultadoRenomeia::Existe) {
+        log(QStringLiteral("    #COLISAO# cópia de ") + final + QStringLiteral(" já existe em ") + r->Backup);
+        erro(QStringLiteral("Erro"), QStringLiteral("Cópia de segurança já existe: ") + r->Backup +
+                                         QStringLiteral("/") + QFileInfo(final).fileName());
+    }
+}
+
+void Motor::LiberaCanal(int indice) {
+    const auto r = ListaRadioGravando_.entrada(indice);
+    if (!r || r->HandleID == 0)
+        return;
+    som_.stop(r->HandleID);
+    som_.freeChannel(r->HandleID);
+}
+
+void Motor::RemoverRadioDaListaDeGravacao(int indice) {
+    if (!ListaRadioGravando_.RemListaRadioGravando(indice))
+        erro(QStringLiteral("Erro"),
+             QStringLiteral("Erro ao disparar RemoverRadioDaListaDeGravacao: índice fora da lista: ") +
+                 QString::number(indice),
+             QStringLiteral("ERangeError"));
+}
+
+void Motor::TimerRecordTimer() {
+    TimerRecord->stop();
+    TimerRecord->setInterval(std::max(1, iTempoGravar.load()) * 60'000LL + CorrecaoTimerRecord);
+    contagem_.rotaciona(relogio_.now().time());
+    ParadaManual = false;
+    trabalhador_->post("rotacao", [this] { StopGravacao(false); });
+}
+
+void Motor::StopGravacao(bool paradaManual) {
+    const QDateTime t1 = relogio_.now();
+    pausa(config_.iTempoEspera2);
+    const int m = ListaRadioGravando_.tamanho();
+    log(QString());
+    log(QStringLiteral("    [STOP Gravacao Todos OK] às ") + hora());
+    log(QStringLiteral("     #TimerRecord.Interval NOVO = ") + QString::number(TimerRecord->interval()));
+    for (int i = m - 1; i >= 0; --i) {
+        const auto r = ListaRadioGravando_.entrada(i);
+        if (!r)
+            continue;
+        if (r->Conectado) {
+            try {
+                FechaArquivoGravacao(i);
+                if (paradaManual) {
+                    LiberaCanal(i);
+                    RemoverRadioDaListaDeGravacao(i);
+                } else if (const auto atual = ListaRadioGravando_.entrada(i); atual && atual->Conectado) {
+                    StartGravacao(atual->HandleID, atual->URL, atual->Nome.trimmed(),
+                                  atual->Bitrate.trimmed(), atual->Samplerate.trimmed(),
+                                  atual->Formato.trimmed(), atual->Local.trimmed(), atual->Backup.trimmed(),
+                                  1, i);
+                }
+            } catch (const std::exception& ex) {
+                erro(QStringLiteral("Erro"),
+                     QStringLiteral("Erro ao parar gravação da rádio: ") + r->Nome + QStringLiteral(" - ") +
+                         QString::fromUtf8(ex.what()),
+                     QStringLiteral("std::exception"));
+            }
+            pausa(config_.iTempoEspera3);
+        } else if (paradaManual) {
+            RemoverRadioDaListaDeGravacao(i);
+            log(QStringLiteral("  * REMOVE RADIO DESCONECTADA DA LISTA = ") + hora());
+        }
+    }
+    if (paradaManual) {
+        ListaRadioGravando_.Limpa();
+        log(QStringLiteral("*****>> (PARANDO TUDO MANUALMENTE) Limpando a Lista de gravação = ") + hora());
+    }
+    const QDateTime t2 = relogio_.now();
+    log(QStringLiteral("    >>>> [ StopGravacaoTodos T1] = ") + t1.toString(QStringLiteral("HH:mm:ss")) +
+        QStringLiteral(" [T2] = ") + t2.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" [DIF] = ") +
+        QString::number(t1.msecsTo(t2)));
+    // A rotation that finishes after the operator stopped must not wake the rotation timer.
+    if (!paradaManual && Gravando_)
+        TimerRecord->start();
+}
+
+void Motor::BFecharGerarNovoClick() {
+    if (!Gravando_)
+        return;
+    const int k = IndiceStreamingAtual;
+    const auto r = ListaRadioGravando_.entrada(k);
+    // Only past the minute its file started in (character by character, as the texts compare).
+    if (!r || !(DataHoraArquivo(relogio_) > r->TempoInicio))
+        return;
+    contagem_.rotaciona(relogio_.now().time());
+    trabalhador_->post("corte", [this, k] { StopGravacaoSelecionado(k); });
+}
+
+void Motor::StopGravacaoSelecionado(int k) {
+    log(QStringLiteral("   (StopGravacaoSelecionadoEContinua) às ") + hora());
+    const auto r = ListaRadioGravando_.entrada(k);
+    if (!r || !r->Conectado)
+        return;
+    try {
+        FechaArquivoGravacao(k);
+        if (const auto atual = ListaRadioGravando_.entrada(k); atual && atual->Conectado)
+            StartGravacao(atual->HandleID, atual->URL, atual->Nome.trimmed(), atual->Bitrate.trimmed(),
+                          atual->Samplerate.trimmed(), atual->Formato.trimmed(), atual->Local.trimmed(),
+                          atual->Backup.trimmed(), 1, k);
+    } catch (const std::exception& ex) {
+        erro(QStringLiteral("Erro"),
+             QStringLiteral("Erro ao parar gravação da rádio: ") + r->Nome + QStringLiteral(" - ") +
+                 QString::fromUtf8(ex.what()),
+             QStringLiteral("std::exception"));
+    }
+    pausa(200);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Supervision
+
+void Motor::StatusDoDownload(const char* data, std::size_t length) {
+    // Sound layer thread: reads flags and the list, and posts reports to the engine's thread.
+    if (length == 0 && VerificarDownload) {
+        QMetaObject::invokeMethod(
+            this, [this] { relatorioBuffer(QStringLiteral("0")); }, Qt::QueuedConnection);
+        const bool conectado = deps_.ConectadoInternet ? deps_.ConectadoInternet() : true;
+        if (!conectado && VerificarDownload) {
+            log(QStringLiteral("## StatusDoDonwload:  Internet desconectada às ") + hora());
+            const auto entradas = ListaRadioGravando_.copia();
+            for (auto it = entradas.rbegin(); it != entradas.rend(); ++it) {
+                if (!it->Conectado || !TimerRecord->active())
+                    continue;
+                const audio::Handle h = it->HandleID;
+                QMetaObject::invokeMethod(
+                    this, [this, h] { relatorioParado(h); }, Qt::QueuedConnection);
+                log(QStringLiteral("   ## StatusDoDonwload:  Channel = ") + QString::number(h) +
+                    QStringLiteral(" às ") + hora() + QStringLiteral("  PAROU!"));
+                VerificarDownload = false;
+                QuedaGeral = true;
+            }
+        }
+    }
+    if (data != nullptr && length > 0 && VerificarDownload) {
+        const QString texto = QString::number(length);
+        QMetaObject::invokeMethod(
+            this, [this, texto] { relatorioBuffer(texto); }, Qt::QueuedConnection);
+    }
+}
+
+void Motor::SincronizacaoDeCanal(audio::Handle canal) {
+    if (canal != 0 && Gravando_) {
+        if (CanalParado(canal) && TimerRecord->active()) {
+            QMetaObject::invokeMethod(
+                this, [this, canal] { relatorioParado(canal); }, Qt::QueuedConnection);
+            log(QStringLiteral("    ## SincronizacaoDeCanal (POR CANAL):  #Channel desconectado = ") +
+                QString::number(canal) + QStringLiteral(" às ") + hora());
+        }
+    } else {
+        log(QStringLiteral("    ===>  SincronizacaoDeCanal Finalizada OK:  #Channel desconectado = ") +
+            QString::number(canal) + QStringLiteral(" às ") + hora());
+    }
+}
+
+void Motor::relatorioBuffer(const QString& texto) {
+    emit lbTamanhoBuffer(texto);
+    if (texto == QLatin1String("0")) {
+        TentativasReconexao_ = 0;
+        emit lbTentativas(QStringLiteral("0"));
+    }
+}
+
+void Motor::relatorioParado(audio::Handle canal) {
+    log(QStringLiteral("*WNDPROC*   Canal desconectado: #Channel = ") + QString::number(canal) +
+        QStringLiteral(" às ") + hora());
+    // A report that arrives after the operator stopped finds nothing to do and must not arm the
+    // reconnection again.
+    if (!Gravando_)
+        return;
+    trabalhador_->post("queda", [this, canal] { streamingParado(canal); });
+    if (!TimerReconectando->active()) {
+        TentativasReconexao_ = 0;
+        TimerReconectando->setInterval(30'000);
+        TimerReconectando->start();
+        log(QStringLiteral("     (#WNDPROC#)   Ativando TimerReconectando ") +
+            QString::number(TimerReconectando->interval()) + QStringLiteral(" às ") + hora());
+    }
+}
+
+void Motor::streamingParado(audio::Handle canal) {
+    const int indice = ListaRadioGravando_.RetornaIndiceDoStreamingDesconectado(canal);
+    emit streamingDesconectado(indice);
+    emit MostraStatus(QString(), false);
+    if (indice < 0)
+        return;
+    FechaArquivoGravacao(indice);
+    ListaRadioGravando_.MarcaDesconectado(indice);
+}
+
+void Motor::TimerReconectandoTimer() {
+    TimerReconectando->setInterval(40'000);
+    // One pass waiting is enough: passes never pile up behind a slow one.
+    if (trabalhador_->waiting("reconexao") == 0)
+        trabalhador_->post("reconexao", [this] { TentaReconectarNoStreaming(); });
+}
+
+void Motor::TentaReconectarNoStreaming() {
+    if (!Gravando_)
+        return; // the operator stopped while this pass waited
+    if (TimerReconectando->active() && QuedaGeral) {
+        QuedaGeral = false;
+        TimerRecord->stop();
+        log(QString());
+        log(QStringLiteral("    >>>(PARANDO TIMER RECORD)<<< às = ") + hora() +
+            QStringLiteral(" pois todos os streamings cairam ou sem conexão!"));
+        TimerVerificarGravacao->stop();
+    }
+    StreamingsConectados_ = false;
+    const int tentativas = ++TentativasReconexao_;
+    emit lbTentativas(QString::number(tentativas));
+
+    const bool internet = deps_.ConectadoInternet ? deps_.ConectadoInternet() : true;
+    if (internet && Gravando_) {
+        int voltaram = 0;
+        int falharam = 0;
+        const int n = ListaRadioGravando_.tamanho();
+        for (int i = 0; i < n; ++i) {
+            const auto r = ListaRadioGravando_.entrada(i);
+            if (!r || r->Conectado)
+                continue;
+            log(QStringLiteral("    ##(TIMER) Tentando Reconectar na Rádio: ") + r->Nome +
+                QStringLiteral(" às ") + hora());
+            const audio::Handle canal = abreStreaming(r->URL);
+            if (canal == 0) {
+                log(QStringLiteral("    ##(Reconectar)") + TextoErroBass(UltimoErroSom));
+                ++falharam;
+                continue;
+            }
+            preparaCanal(canal, i);
+            if (StartGravacao(canal, r->URL, r->Nome.trimmed(), r->Bitrate.trimmed(), r->Samplerate.trimmed(),
+                              r->Formato.trimmed(), r->Local.trimmed(), r->Backup.trimmed(), 2, i))
+                ++voltaram;
+            else
+                ++falharam;
+        }
+        if (voltaram > 0 && falharam == 0) {
+            StreamingsConectados_ = true;
+            TimerReconectando->stop();
+            log(QStringLiteral("      (DESATIVANDO)  TimerReconectando às = ") + hora() +
+                QStringLiteral(" - OBS: TODAS VOLTARAM A GRAVAR!"));
+        }
+    }
+    TocaCanaisConectados();
+    if (!TimerRecord->active() && trabalhador_->waiting("rotacao") == 0) {
+        TimerRecord->start();
+        log(QStringLiteral("    (REATIVANDO TIMER RECORD) às = ") + hora() + QStringLiteral(" ... "));
+        log(QString());
+    }
+    QuedaGeral = false;
+    VerificarDownload = true;
+    emit AtualizaStreamingSelecionado();
+    if (!TimerVerificarGravacao->active())
+        TimerVerificarGravacao->start();
+}
+
+void Motor::reinicia() {
+    if (iniciando_) {
+        reinicioPendente_ = true; // inicioConcluido() comes back once the start is over
+        return;
+    }
+    if (Gravando_)
+        BDesativarClick();
+    // After the stop job: every file has its final name before the program restarts.
+    trabalhador_->post("reinicio", [this] { emit reiniciaPrograma(); });
+}
+
+void Motor::TimerVerificarGravacaoTimer() {
+    if (deps_.memoriaKiB && !reiniciando_) {
+        const auto kib = deps_.memoriaKiB();
+        if (kib && *kib > limiteMemoriaKiB) {
+            reiniciando_ = true;
+            if (deps_.GravaLogErro)
+                deps_.GravaLogErro(QStringLiteral("***1000000***************** Reiniciando sistema"),
+                                   QString::number(*kib) + QStringLiteral(" KB"),
+                                   relogio_.now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")), QString(),
+                                   QString());
+            log(QStringLiteral("## MEMORIA ") + QString::number(*kib) +
+                QStringLiteral(" KB: reiniciando às ") + hora());
+            TimerVerificarGravacao->stop();
+            reinicia();
+            return;
+        }
+    }
+    if (!Gravando_)
+        return;
+    log(QString());
+    log(QStringLiteral("===< VERIFICANDO CANAIS >=============== ") + hora());
+    const auto entradas = ListaRadioGravando_.copia();
+    for (auto it = entradas.rbegin(); it != entradas.rend(); ++it) {
+        const audio::Handle h = it->HandleID;
+        log(StatusCanal(h, it->Nome));
+        if (h != 0 && CanalParado(h) && TimerRecord->active()) {
+            relatorioParado(h);
+            log(QStringLiteral("       ##* VERIFICA GRAVACAO: (ENCONTREI CANAL MORTO) *##   Channel = ") +
+                QString::number(h) + QStringLiteral(" às ") + hora() + QStringLiteral("  FORÇANDO PARAR..."));
+        }
+    }
+    log(QStringLiteral("===< FIM >====================================================="));
+    log(QString());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Housekeeping
+
+void Motor::TimerAtualizaInformacaoTimer() {
+    const QDateTime agora = relogio_.now();
+    const auto leitura = contagem_.tick(agora, Gravando_);
+    emit leituraContagem(leitura.dias, leitura.tempo);
+    if (leitura.executarVirada)
+        trabalhador_->post("virada", [this] { limpaPastas(false, true); });
+
+    // The disk is measured at most four times a real second, however fast the clock runs.
+    if (ultimoDisco_.isValid() && ultimoDisco_.elapsed() < 250)
+        return;
+    ultimoDisco_.start();
+    const int i = IndiceStreamingAtual;
+    if (i < 0 || i >= TotalStreamings())
+        return;
+    if (const auto d = storage::LeDisco(config_.cdsListaUrl[static_cast<std::size_t>(i)].Local))
+        emit leituraDisco(d->livreMB, d->totalMB, d->percentual);
+}
+
+void Motor::limpaPastas(bool apenasPequenos, bool virada) {
+    QStringList pastas;
+    for (const Estacao& e : config_.cdsListaUrl)
+        pastas << e.Local.trimmed();
+    QSet<QString> emUso;
+    for (const TRadio& r : ListaRadioGravando_.copia())
+        if (!r.Arquivo.isEmpty())
+            emUso.insert(QDir::cleanPath(r.Arquivo));
+    const auto r =
+        storage::LimpaPastasGravacao(pastas, apenasPequenos, config_.iDiasGravar, relogio_.now(), emUso);
+    for (const QString& a : r.apagados)
+        log(QStringLiteral("## APAGADO ") + a + QStringLiteral(" às ") + hora());
+    if (virada)
+        QMetaObject::invokeMethod(
+            this, [this] { contagem_.viradaTerminada(); }, Qt::QueuedConnection);
+}
+
+void Motor::recuperaProvisorios() {
+    QSet<QString> emUso;
+    for (const TRadio& r : ListaRadioGravando_.copia())
+        if (!r.Arquivo.isEmpty())
+            emUso.insert(QDir::cleanPath(r.Arquivo));
+    QSet<QString> vistas;
+    const QDateTime agora = relogio_.now();
+    for (const Estacao& e : config_.cdsListaUrl) {
+        const QString local = e.Local.trimmed();
+        if (local.isEmpty() || vistas.contains(local))
+            continue;
+        vistas.insert(local);
+        for (const ArquivoProvisorio& p : ProcuraProvisorios(local)) {
+            if (emUso.contains(p.caminho) || p.modificado.msecsTo(agora) < config_.idadeRecuperacaoMs)
+                continue;
+            const QString final = NomeFinalArquivo(local, p.caminho, p.inicio, DataHoraArquivo(p.modificado));
+            const auto res = RenomeiaSemSubstituir(p.caminho, final);
+            if (res == ResultadoRenomeia::Existe) {
+                log(QStringLiteral("    #COLISAO# ") + final + QStringLiteral(" já existe; mantido ") +
+                    p.caminho);
+                erro(QStringLiteral("Erro"), QStringLiteral("Arquivo de gravação já existe: ") + final +
+                                                 QStringLiteral(" - mantido ") + p.caminho);
+                continue;
+            }
+            if (res != ResultadoRenomeia::Ok)
+                continue;
+            log(QStringLiteral("## RECUPERADO ") + p.caminho + QStringLiteral(" -> ") + final);
+            const QString backup = e.Backup.trimmed();
+            if (!backup.isEmpty() && QDir(backup).exists())
+                CopiaParaBackup(final, backup);
+        }
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,50 @@
+#include "engine/SoundSystemLayer.h"
+
+namespace engine {
+
+audio::Handle SoundSystemLayer::openUrl(const std::string& url, audio::DownloadCallback onDownload) {
+    audio::StreamOptions o;
+    o.statusLines = true;
+    o.autoFree = true;
+    return som_.openUrl(url, o, std::move(onDownload));
+}
+
+audio::Handle SoundSystemLayer::openHlsUrl(const std::string& url, audio::DownloadCallback onDownload) {
+    audio::StreamOptions o;
+    o.statusLines = false;
+    o.autoFree = true;
+    return som_.openHlsUrl(url, o, std::move(onDownload));
+}
+
+std::int64_t SoundSystemLayer::filePosition(audio::Handle c, audio::FilePosition w) const {
+    return som_.filePosition(c, w);
+}
+bool SoundSystemLayer::setVolume(audio::Handle c, float v) {
+    return som_.setVolume(c, v);
+}
+bool SoundSystemLayer::setFreeCallback(audio::Handle c, audio::FreeCallback f) {
+    return som_.setFreeCallback(c, std::move(f));
+}
+bool SoundSystemLayer::play(audio::Handle c) {
+    return som_.play(c);
+}
+audio::Activity SoundSystemLayer::activity(audio::Handle c) const {
+    return som_.activity(c);
+}
+std::optional<audio::ChannelInfo> SoundSystemLayer::info(audio::Handle c) const {
+    return som_.info(c);
+}
+bool SoundSystemLayer::stop(audio::Handle c) {
+    return som_.stop(c);
+}
+bool SoundSystemLayer::freeChannel(audio::Handle c) {
+    return som_.freeChannel(c);
+}
+bool SoundSystemLayer::startEncoder(audio::Handle c, const std::string& l, int r) {
+    return som_.startEncoder(c, l, r);
+}
+bool SoundSystemLayer::stopEncoder(audio::Handle c) {
+    return som_.stopEncoder(c);
+}
+
+} // namespace engine

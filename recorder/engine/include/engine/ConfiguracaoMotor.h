@@ -1,0 +1,56 @@
+#pragma once
+
+// What the engine takes from the settings, fixed for the life of the process (changes to
+// stations, retention and automatic start take effect at the next start).
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace engine {
+
+// One record of the working station list.
+struct Estacao {
+    QString Descricao;
+    QString Caminho;
+    QString Local;
+    QString Backup;
+    QString Bitrate;
+    QString Samplerate;
+    QString Formato;
+};
+
+struct ConfiguracaoMotor {
+    std::vector<Estacao> cdsListaUrl;          // the working list
+    QString pastaPrograma;                     // where the "Encoders" folder is
+    QString sAutoGravar = QStringLiteral("N"); // value in use
+    int iDiasGravar = 30;                      // value in use
+    int iTempoGravar = 10;                     // value to save; see Motor::setTempoGravar
+    int iTempoEspera1 = 9;
+    int iTempoEspera2 = 425;
+    int iTempoEspera3 = 10;
+    bool SomAtivo = true;
+    bool ModoDiagnostico = false;
+    std::int64_t limiteMemoriaKiB = 1'000'000;
+    // Provisional files untouched this long at start-up get their final name.
+    std::int64_t idadeRecuperacaoMs = 120'000;
+    // Buffer wait: poll interval and limit, real milliseconds.
+    int esperaBufferPassoMs = 10;
+    int esperaBufferLimiteMs = 15'000;
+    // Stations opened at the same time at the start of recording.
+    int aberturasSimultaneas = 16;
+};
+
+// What the engine needs from the outside world besides the sound layer and the clock.
+struct DependenciasMotor {
+    std::function<bool()> ConectadoInternet;                 // any thread
+    std::function<std::optional<std::int64_t>()> memoriaKiB; // engine thread
+    // Error log entry: screen, user, description, process, error type.
+    std::function<void(const QString&, const QString&, const QString&, const QString&, const QString&)>
+        GravaLogErro;
+};
+
+} // namespace engine

@@ -1,0 +1,175 @@
+#pragma once
+
+// The recording engine. It lives on its own thread (its timers and the reports of the sound
+// layer's callbacks run there) and does the long work (opening stations, closing and renaming
+// files, reconnecting) on one worker, one job at a time, in the order asked.
+//
+// What a window would show goes out through the signals below, from either thread; receivers
+// on other threads get them queued, in the order emitted. Without a window, every line can be
+// written to a log.
+
+#include "engine/ComandoEncoder.h"
+#include "engine/ConfiguracaoMotor.h"
+#include "engine/EngineTimer.h"
+#include "engine/ListaRadioGravando.h"
+#include "engine/SoundLayer.h"
+#include "engine/WorkQueue.h"
+#include "storage/Clock.h"
+#include "storage/ContagemGravacao.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace engine {
+
+class Motor : public QObject {
+    Q_OBJECT
+public:
+    Motor(ConfiguracaoMotor config, SoundLayer& som, const storage::Clock& relogio, DependenciasMotor deps,
+          QObject* parent = nullptr);
+    ~Motor() override;
+
+    // Any thread.
+    bool Gravando() const { return Gravando_.load(); }
+    bool ocupado() const; // a start is in progress or the worker has jobs
+    int TotalStreamings() const { return static_cast<int>(config_.cdsListaUrl.size()); }
+    const ListaRadioGravando& lista() const { return ListaRadioGravando_; }
+    int TentativasReconexao() const { return TentativasReconexao_.load(); }
+    bool StreamingsConectados() const { return StreamingsConectados_.load(); }
+    bool timerRecordAtivo() const;
+    bool timerReconectandoAtivo() const;
+    bool timerVerificarAtivo() const;
+    qint64 intervaloTimerRecord() const;
+    const CaminhosEncoder& caminhos() const { return caminhos_; }
+    // Blocks until the worker has nothing left to do (tests, shutdown).
+    void aguardaTrabalhador();
+
+public slots:
+    // Engine thread. Start-up part of the engine: clean-up and recovery passes, the timers, and
+    // the automatic start one second later when sAutoGravar in use is "S".
+    void inicia();
+    // The record/stop toggle.
+    void BDesativarClick();
+    // Close the displayed station's file and start the next (ignored within its start minute).
+    void BFecharGerarNovoClick();
+    // The station shown (index in the working list).
+    void setIndiceStreamingAtual(int indice);
+    void setSomAtivo(bool ativo);
+    // The to-save file length: applies the next time the rotation timer is armed.
+    void setTempoGravar(int minutos);
+    // Lowers the memory limit (tests).
+    void setLimiteMemoriaKiB(qint64 kib);
+    // Stops as the toggle does when recording, waits for the worker, then emits encerrado().
+    void encerra();
+    // The dead-channel check and memory watchdog, at once (tests).
+    void TimerVerificarGravacaoTimer();
+
+signals:
+    void AdicionaLog(const QString& texto);
+    void MostraStatus(const QString& texto, bool rolar);
+    void AtualizaStreamingSelecionado();
+    void limpaLog();
+    // A station dropped: the display shows the offline panel.
+    void streamingDesconectado(int indice);
+    void lbTentativas(const QString& texto);
+    void lbTamanhoBuffer(const QString& texto);
+    // Recording started or stopped (buttons, tray item, tray animation).
+    void gravandoAlterado(bool gravando);
+    // The start or stop is in progress (buttons disabled) or over.
+    void ocupadoAlterado(bool ocupado);
+    void CanalSpectrum(quint32 canal);
+    void listaAlterada(const engine::AlteracaoLista& alteracao);
+    // Recording-time and disk read-outs, every 250 ms.
+    void leituraContagem(const QString& dias, const QString& tempo);
+    void leituraDisco(qint32 livreMB, qint32 totalMB, int percentual);
+    // The memory watchdog: every file is closed; start the program again with "S".
+    void reiniciaPrograma();
+    void encerrado();
+
+private:
+    // Worker jobs.
+    void iniciaGravacao();
+    void StopGravacao(bool paradaManual);
+    void StopGravacaoSelecionado(int indice);
+    void TentaReconectarNoStreaming();
+    void streamingParado(audio::Handle canal);
+    void limpaPastas(bool apenasPequenos, bool virada);
+    void recuperaProvisorios();
+
+    // Steps (worker).
+    audio::Handle abreStreaming(const QByteArray& url);
+    bool esperaBuffer(audio::Handle canal);
+    bool StartGravacao(audio::Handle canal, const QByteArray& url, const QString& nome,
+                       const QString& bitrate, const QString& samplerate, const QString& formato,
+                       const QString& local, const QString& backup, int modo, int indice);
+    void FechaArquivoGravacao(int indice);
+    void LiberaCanal(int indice);
+    void RemoverRadioDaListaDeGravacao(int indice);
+    void TocaCanaisConectados();
+    void preparaCanal(audio::Handle canal, int indice);
+
+    // Engine thread.
+    void TimerRecordTimer();
+    void TimerReconectandoTimer();
+    void TimerAtualizaInformacaoTimer();
+    void relatorioBuffer(const QString& texto);
+    void relatorioParado(audio::Handle canal);
+    void armaTimerRecord(const QDateTime& t1);
+    void inicioConcluido(bool gravando);
+    void reinicia();
+
+    // Callbacks (sound layer threads).
+    void StatusDoDownload(const char* data, std::size_t length);
+    void SincronizacaoDeCanal(audio::Handle canal);
+
+    void log(const QString& texto);
+    QString hora() const;
+    bool CanalParado(audio::Handle canal) const;
+    QString StatusCanal(audio::Handle canal, const QString& nome) const;
+    void erro(const QString& tela, const QString& descricao, const QString& tipo = QString());
+
+    const ConfiguracaoMotor config_;
+    SoundLayer& som_;
+    const storage::Clock& relogio_;
+    const DependenciasMotor deps_;
+    const CaminhosEncoder caminhos_;
+
+    ListaRadioGravando ListaRadioGravando_;
+    storage::ContagemGravacao contagem_; // engine thread
+
+    std::atomic<bool> Gravando_{false};
+    std::atomic<bool> VerificarDownload{false};
+    std::atomic<bool> StreamingsConectados_{true};
+    std::atomic<bool> QuedaGeral{false};
+    std::atomic<bool> ParadaManual{false};
+    std::atomic<int> TentativasReconexao_{0};
+    std::atomic<qint64> CorrecaoTimerRecord{0};
+    std::atomic<int> IndiceStreamingAtual{0};
+    std::atomic<bool> SomAtivo;
+    std::atomic<int> iTempoGravar;
+    std::atomic<qint64> limiteMemoriaKiB;
+    std::atomic<bool> iniciando_{false};
+
+    // Engine thread only.
+    bool encerrando_ = false;
+    bool reiniciando_ = false;
+    bool reinicioPendente_ = false;
+    QElapsedTimer ultimoDisco_;
+
+    EngineTimer* TimerRecord = nullptr;
+    EngineTimer* TimerVerificarGravacao = nullptr;
+    EngineTimer* TimerReconectando = nullptr;
+    EngineTimer* TimerAtualizaInformacao = nullptr;
+    EngineTimer* TimerMataArquivos = nullptr;
+    EngineTimer* TimerVerifica = nullptr;
+
+    // Last: its thread must end before anything the jobs use goes away.
+    std::unique_ptr<WorkQueue> trabalhador_;
+};
+
+} // namespace engine

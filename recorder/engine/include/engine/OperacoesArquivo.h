@@ -1,0 +1,31 @@
+#pragma once
+
+// File operations that never replace or truncate a recording.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace engine {
+
+enum class ResultadoRenomeia { Ok, Existe, Falhou };
+
+// Renames without ever replacing an existing file (Linux's plain rename silently replaces).
+ResultadoRenomeia RenomeiaSemSubstituir(const QString& de, const QString& para);
+
+// Copies `arquivo` into `pastaBackup` under the same name: written under a temporary hidden name
+// and renamed when complete, so that a half-copied file never carries a final name. An existing
+// file of that name is kept (Existe).
+ResultadoRenomeia CopiaParaBackup(const QString& arquivo, const QString& pastaBackup);
+
+// A file left with its provisional name by an abrupt end, found at start-up.
+struct ArquivoProvisorio {
+    QString caminho; // full path
+    QString inicio;  // its start stamp
+    QDateTime modificado;
+};
+
+// Provisional files directly in `pasta` (hidden names left out).
+QList<ArquivoProvisorio> ProcuraProvisorios(const QString& pasta);
+
+} // namespace engine

@@ -1,0 +1,32 @@
+#pragma once
+
+// What the engine asks of the sound layer, narrowed to the calls it makes, so that tests can
+// put a scripted layer in its place. SoundSystemLayer is the real one.
+
+#include "audio/SoundSystem.h"
+
+#include <optional>
+#include <string>
+
+namespace engine {
+
+class SoundLayer {
+public:
+    virtual ~SoundLayer() = default;
+    // Internet stream with status lines and freed when its stream ends; 0 on failure.
+    virtual audio::Handle openUrl(const std::string& url, audio::DownloadCallback onDownload) = 0;
+    // The same through the HLS reader (no status lines).
+    virtual audio::Handle openHlsUrl(const std::string& url, audio::DownloadCallback onDownload) = 0;
+    virtual std::int64_t filePosition(audio::Handle channel, audio::FilePosition which) const = 0;
+    virtual bool setVolume(audio::Handle channel, float volume) = 0;
+    virtual bool setFreeCallback(audio::Handle channel, audio::FreeCallback onFree) = 0;
+    virtual bool play(audio::Handle channel) = 0;
+    virtual audio::Activity activity(audio::Handle channel) const = 0;
+    virtual std::optional<audio::ChannelInfo> info(audio::Handle channel) const = 0;
+    virtual bool stop(audio::Handle channel) = 0;
+    virtual bool freeChannel(audio::Handle channel) = 0;
+    virtual bool startEncoder(audio::Handle channel, const std::string& commandLine, int outputRate) = 0;
+    virtual bool stopEncoder(audio::Handle channel) = 0;
+};
+
+} // namespace engine

@@ -1,0 +1,44 @@
+#pragma once
+
+// The engine's one worker: jobs (start of recording, rotation, cut, stop, reconnection pass,
+// clean-up) run on one thread, one at a time, in the order asked.
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace engine {
+
+class WorkQueue {
+public:
+    WorkQueue();
+    // Finishes the running job, drops the jobs not started and joins the thread.
+    ~WorkQueue();
+    WorkQueue(const WorkQueue&) = delete;
+    WorkQueue& operator=(const WorkQueue&) = delete;
+
+    void post(std::string name, std::function<void()> job);
+    // Jobs of that name waiting (not yet started).
+    int waiting(const std::string& name) const;
+    bool idle() const;
+    // Blocks until every job asked so far has run (tests and shutdown only).
+    void waitIdle();
+    // True on the worker thread.
+    bool onWorker() const;
+
+private:
+    void run();
+
+    mutable std::mutex m_;
+    std::condition_variable cv_;
+    std::condition_variable idleCv_;
+    std::deque<std::pair<std::string, std::function<void()>>> jobs_;
+    bool running_ = false;
+    bool quit_ = false;
+    std::thread thread_;
+};
+
+} // namespace engine

@@ -1,0 +1,140 @@
+#pragma once
+
+// The engine on its own thread with a scripted or real sound layer, a clock that runs faster
+// than real time, and every line it reports collected for the test to read.
+
+#include "engine/Motor.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class RelogioTeste final : public storage::Clock {
+public:
+    RelogioTeste(QDateTime inicio, double velocidade) : inicio_(std::move(inicio)), velocidade_(velocidade) {
+        real_.start();
+    }
+    QDateTime now() const override {
+        return inicio_.addMSecs(static_cast<qint64>(static_cast<double>(real_.elapsed()) * velocidade_) +
+                                salto_);
+    }
+    double speed() const override { return velocidade_; }
+    void salta(qint64 ms) { salto_ += ms; }
+
+private:
+    const QDateTime inicio_;
+    const double velocidade_;
+    QElapsedTimer real_;
+    std::atomic<qint64> salto_{0};
+};
+
+inline QCoreApplication& aplicacao() {
+    static int argc = 1;
+    static char nome[] = "engine_tests";
+    static char* argv[] = {nome, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+// Waits (real time) until cond holds; false after limiteMs.
+inline bool espera(const std::function<bool()>& cond, int limiteMs = 10'000) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > limiteMs)
+            return false;
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+struct Erro {
+    QString tela, usuario, descricao;
+};
+
+class Bancada {
+public:
+    Bancada(engine::ConfiguracaoMotor config, engine::SoundLayer& som, double velocidade,
+            QDateTime inicio = QDateTime(QDate(2026, 5, 4), QTime(10, 0, 0)))
+        : relogio(inicio, velocidade) {
+        aplicacao();
+        engine::DependenciasMotor deps;
+        deps.ConectadoInternet = [this] {
+            return internet.load();
+        };
+        deps.memoriaKiB = [this]() -> std::optional<std::int64_t> {
+            return memoria.load();
+        };
+        deps.GravaLogErro = [this](const QString& tela, const QString& usuario, const QString& descricao,
+                                   const QString&, const QString&) {
+            std::lock_guard l(m);
+            erros.push_back({tela, usuario, descricao});
+        };
+        motor = new engine::Motor(std::move(config), som, relogio, deps);
+        QObject::connect(
+            motor, &engine::Motor::AdicionaLog, motor,
+            [this](const QString& t) {
+                std::lock_guard l(m);
+                logs << t;
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            motor, &engine::Motor::reiniciaPrograma, motor,
+            [this] {
+                provisoriosNoReinicio = contaProvisorios ? contaProvisorios() : -1;
+                reinicios++;
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            motor, &engine::Motor::encerrado, motor, [this] { encerrados++; }, Qt::DirectConnection);
+        motor->moveToThread(&thread);
+        thread.start();
+        QMetaObject::invokeMethod(motor, &engine::Motor::inicia, Qt::BlockingQueuedConnection);
+    }
+    ~Bancada() {
+        motor->aguardaTrabalhador();
+        QMetaObject::invokeMethod(
+            motor, [this] { delete motor; }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+    }
+    void chama(void (engine::Motor::*f)()) {
+        QMetaObject::invokeMethod(motor, f, Qt::BlockingQueuedConnection);
+    }
+    void naThread(const std::function<void()>& f) {
+        QMetaObject::invokeMethod(motor, f, Qt::BlockingQueuedConnection);
+    }
+    bool logContem(const QString& trecho) {
+        std::lock_guard l(m);
+        for (const QString& s : logs)
+            if (s.contains(trecho))
+                return true;
+        return false;
+    }
+    std::vector<Erro> copiaErros() {
+        std::lock_guard l(m);
+        return erros;
+    }
+
+    RelogioTeste relogio;
+    QThread thread;
+    engine::Motor* motor = nullptr;
+    std::atomic<bool> internet{true};
+    std::atomic<std::int64_t> memoria{100'000};
+    std::atomic<int> reinicios{0};
+    std::atomic<int> encerrados{0};
+    std::atomic<int> provisoriosNoReinicio{-2};
+    std::function<int()> contaProvisorios;
+    std::mutex m;
+    QStringList logs;
+    std::vector<Erro> erros;
+};

@@ -1,0 +1,265 @@
+#pragma once
+
+// A scripted sound layer: stations are online or not by address, encoders write small files
+// where their command line says, and channels can be dropped as a server closing the stream or
+// a network failure would. Callbacks run on threads of their own, as the real layer's do.
+
+#include "engine/SoundLayer.h"
+
+#include "audio/CommandLine.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+class FakeSom final : public engine::SoundLayer {
+public:
+    struct Canal {
+        std::string url;
+        audio::Activity atividade = audio::Activity::Paused;
+        float volume = 1.0F;
+        audio::DownloadCallback download;
+        audio::FreeCallback liberado;
+        QString arquivo; // encoder's output while running
+        bool encoder = false;
+        bool livre = false;
+    };
+
+    ~FakeSom() override { junta(); }
+
+    void online(const std::string& url, bool sim) {
+        std::lock_guard l(m_);
+        if (sim)
+            online_.insert(url);
+        else
+            online_.erase(url);
+    }
+    void lento(const std::string& url) {
+        std::lock_guard l(m_);
+        lentos_.insert(url);
+    }
+
+    // The server closed the stream: the encoder ends, the download ends, the channel is freed.
+    void derruba(audio::Handle h) {
+        audio::DownloadCallback d;
+        audio::FreeCallback f;
+        {
+            std::lock_guard l(m_);
+            auto& c = canais_.at(h);
+            fechaEncoder(c);
+            c.atividade = audio::Activity::Stopped;
+            c.livre = true;
+            d = c.download;
+            f = c.liberado;
+        }
+        std::lock_guard l(tm_);
+        threads_.emplace_back([d, f, h] {
+            if (d)
+                d(nullptr, 0);
+            if (f)
+                f(h);
+        });
+    }
+    // The channel stops without any callback (found by the dead-channel check).
+    void para(audio::Handle h) {
+        std::lock_guard l(m_);
+        canais_.at(h).atividade = audio::Activity::Stopped;
+    }
+    // A download ends (the network went away): the callback with length 0 only.
+    void fimDownload(audio::Handle h) {
+        audio::DownloadCallback d;
+        {
+            std::lock_guard l(m_);
+            d = canais_.at(h).download;
+        }
+        std::lock_guard l(tm_);
+        threads_.emplace_back([d] { d(nullptr, 0); });
+    }
+    void bloco(audio::Handle h, std::size_t n) {
+        audio::DownloadCallback d;
+        {
+            std::lock_guard l(m_);
+            d = canais_.at(h).download;
+        }
+        static const char dados[8192] = {};
+        d(dados, n);
+    }
+    void junta() {
+        std::vector<std::thread> t;
+        {
+            std::lock_guard l(tm_);
+            t.swap(threads_);
+        }
+        for (auto& x : t)
+            x.join();
+    }
+
+    Canal canal(audio::Handle h) const {
+        std::lock_guard l(m_);
+        return canais_.at(h);
+    }
+    std::vector<std::string> comandos() const {
+        std::lock_guard l(m_);
+        return comandos_;
+    }
+    std::vector<int> taxas() const {
+        std::lock_guard l(m_);
+        return taxas_;
+    }
+    // Encoders asked to write a file that existed already (must never happen).
+    int sobrescritas() const {
+        std::lock_guard l(m_);
+        return sobrescritas_;
+    }
+    int encodersRodando() const {
+        std::lock_guard l(m_);
+        int n = 0;
+        for (const auto& [h, c] : canais_)
+            n += c.encoder ? 1 : 0;
+        return n;
+    }
+
+    audio::Handle openUrl(const std::string& url, audio::DownloadCallback cb) override {
+        std::lock_guard l(m_);
+        if (!online_.count(url)) {
+            audio::setLastError(audio::ErrorFileOpen);
+            return 0;
+        }
+        const audio::Handle h = ++proximo_;
+        Canal c;
+        c.url = url;
+        c.download = std::move(cb);
+        canais_[h] = c;
+        return h;
+    }
+    audio::Handle openHlsUrl(const std::string&, audio::DownloadCallback) override {
+        audio::setLastError(audio::ErrorFileForm);
+        return 0;
+    }
+    std::int64_t filePosition(audio::Handle h, audio::FilePosition w) const override {
+        std::lock_guard l(m_);
+        const bool lento = lentos_.count(canais_.at(h).url) > 0;
+        switch (w) {
+        case audio::FilePosition::End:
+            return 1000;
+        case audio::FilePosition::Download:
+            return lento ? 100 : 800;
+        case audio::FilePosition::Current:
+            return 0;
+        }
+        return -1;
+    }
+    bool setVolume(audio::Handle h, float v) override {
+        std::lock_guard l(m_);
+        auto it = canais_.find(h);
+        if (it == canais_.end())
+            return false;
+        it->second.volume = v;
+        return true;
+    }
+    bool setFreeCallback(audio::Handle h, audio::FreeCallback f) override {
+        std::lock_guard l(m_);
+        canais_.at(h).liberado = std::move(f);
+        return true;
+    }
+    bool play(audio::Handle h) override {
+        std::lock_guard l(m_);
+        auto& c = canais_.at(h);
+        if (c.livre)
+            return false;
+        c.atividade = audio::Activity::Playing;
+        return true;
+    }
+    audio::Activity activity(audio::Handle h) const override {
+        std::lock_guard l(m_);
+        auto it = canais_.find(h);
+        return it == canais_.end() ? audio::Activity::Stopped : it->second.atividade;
+    }
+    std::optional<audio::ChannelInfo> info(audio::Handle h) const override {
+        std::lock_guard l(m_);
+        if (!canais_.count(h))
+            return std::nullopt;
+        return audio::ChannelInfo{48000, 2};
+    }
+    bool stop(audio::Handle h) override {
+        std::lock_guard l(m_);
+        canais_.at(h).atividade = audio::Activity::Stopped;
+        return true;
+    }
+    bool freeChannel(audio::Handle h) override {
+        audio::FreeCallback f;
+        {
+            std::lock_guard l(m_);
+            auto& c = canais_.at(h);
+            if (c.livre)
+                return false;
+            fechaEncoder(c);
+            c.livre = true;
+            c.atividade = audio::Activity::Stopped;
+            f = c.liberado;
+        }
+        std::lock_guard l(tm_);
+        threads_.emplace_back([f, h] {
+            if (f)
+                f(h);
+        });
+        return true;
+    }
+    bool startEncoder(audio::Handle h, const std::string& linha, int taxa) override {
+        std::lock_guard l(m_);
+        auto& c = canais_.at(h);
+        comandos_.push_back(linha);
+        taxas_.push_back(taxa);
+        const auto args = audio::splitCommandLine(linha);
+        if (c.livre || c.encoder || args.size() < 2) {
+            audio::setLastError(args.size() < 2 ? audio::ErrorCreate : audio::ErrorHandle);
+            return false;
+        }
+        const QString saida = QString::fromStdString(args.back());
+        if (QFileInfo::exists(saida))
+            ++sobrescritas_;
+        QFile f(saida);
+        if (!f.open(QIODevice::WriteOnly)) {
+            audio::setLastError(audio::ErrorCreate);
+            return false;
+        }
+        f.write(QByteArray(4096, 'e'));
+        c.arquivo = saida;
+        c.encoder = true;
+        return true;
+    }
+    bool stopEncoder(audio::Handle h) override {
+        std::lock_guard l(m_);
+        auto it = canais_.find(h);
+        if (it == canais_.end() || !it->second.encoder)
+            return false;
+        fechaEncoder(it->second);
+        return true;
+    }
+
+private:
+    static void fechaEncoder(Canal& c) {
+        if (!c.encoder)
+            return;
+        QFile f(c.arquivo);
+        if (f.open(QIODevice::Append))
+            f.write(QByteArray(1000, 'f'));
+        c.encoder = false;
+    }
+
+    mutable std::mutex m_;
+    std::map<audio::Handle, Canal> canais_;
+    std::set<std::string> online_;
+    std::set<std::string> lentos_;
+    std::vector<std::string> comandos_;
+    std::vector<int> taxas_;
+    int sobrescritas_ = 0;
+    audio::Handle proximo_ = 100;
+    std::mutex tm_;
+    std::vector<std::thread> threads_;
+};
