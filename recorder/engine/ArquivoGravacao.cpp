@@ -2,6 +2,8 @@
 
 #include "storage/Clock.h"
 
+#include "common/Text.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -10,7 +12,7 @@ namespace engine {
 
 namespace {
 QString doisDigitos(int n) {
-    return QString::number(n).rightJustified(2, QLatin1Char('0'));
+    return common::CompletaEsquerda(QString::number(n), QLatin1Char('0'), 2);
 }
 } // namespace
 
@@ -19,7 +21,9 @@ QString DataHoraArquivo(const QDateTime& momento) {
     const QTime t = momento.time();
     const int ano = d.year();
     // The last two digits of a four-digit year, otherwise the whole year number.
-    const QString textoAno = (ano >= 1000 && ano <= 9999) ? doisDigitos(ano % 100) : doisDigitos(ano);
+    const QString textoAno = (ano >= 1000 && ano <= 9999)
+                                 ? doisDigitos(ano % 100)
+                                 : QString::number(ano).rightJustified(2, QLatin1Char('0'));
     return doisDigitos(d.day()) + doisDigitos(d.month()) + textoAno + doisDigitos(t.hour()) +
            doisDigitos(t.minute());
 }

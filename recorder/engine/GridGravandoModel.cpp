@@ -1,5 +1,7 @@
 #include "engine/GridGravandoModel.h"
 
+#include "common/Text.h"
+
 namespace engine {
 
 int GridGravandoModel::rowCount(const QModelIndex& parent) const {
@@ -23,7 +25,7 @@ QString GridGravandoModel::textoCelula(const TRadio& r, int coluna) {
     case ColBitrate:
         return r.Bitrate;
     case ColConectado:
-        return r.Conectado ? QStringLiteral("Sim") : QStringLiteral("Não");
+        return common::EscolheValor(r.Conectado, QStringLiteral("Sim"), QStringLiteral("Não"));
     case ColArquivo:
         return r.Arquivo;
     case ColStreaming:

@@ -1,5 +1,7 @@
 #include "storage/ContagemGravacao.h"
 
+#include "common/Text.h"
+
 namespace storage {
 
 namespace {
@@ -32,7 +34,7 @@ QString ContagemGravacao::TextoTempo(qint64 ms) {
 
 QString ContagemGravacao::TextoDias(int dias) {
     // Left-filled to two characters; a longer number shows only its first two digits.
-    return QString::number(dias).rightJustified(2, QLatin1Char('0')).left(2);
+    return common::CompletaEsquerda(QString::number(dias), QLatin1Char('0'), 2);
 }
 
 LeituraContagem ContagemGravacao::tick(const QDateTime& agora, bool gravando) {
