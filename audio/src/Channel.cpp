@@ -1,0 +1,863 @@
+#include "Channel.h"
+
+#include "EncoderFeed.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <utility>
+
+namespace audio::detail {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// The channel whose download callback the current thread is running, if any.
+thread_local const Channel* callbackOf = nullptr;
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::string trim(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::string optionText(void* object, const char* name) {
+    uint8_t* value = nullptr;
+    if (av_opt_get(object, name, AV_OPT_SEARCH_CHILDREN, &value) < 0 || !value) {
+        return {};
+    }
+    std::string text(reinterpret_cast<char*>(value));
+    av_free(value);
+    return text;
+}
+
+bool isPlaylistType(const std::string& mime) {
+    static const char* const types[] = {"audio/x-scpls",         "audio/scpls",
+                                        "audio/x-mpegurl",       "audio/mpegurl",
+                                        "application/x-mpegurl", "application/vnd.apple.mpegurl",
+                                        "application/pls+xml"};
+    return std::any_of(std::begin(types), std::end(types),
+                       [&](const char* t) { return mime.rfind(t, 0) == 0; });
+}
+
+// Types under which servers send streams as well as playlists: look at the first bytes.
+bool isAmbiguousType(const std::string& mime) {
+    return mime.empty() || mime.rfind("text/plain", 0) == 0 || mime.rfind("application/octet-stream", 0) == 0;
+}
+
+bool looksLikePlaylist(const std::string& start) {
+    const std::string head = lower(trim(start.substr(0, 64)));
+    return head.rfind("[playlist]", 0) == 0 || head.rfind("#extm3u", 0) == 0 ||
+           head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0;
+}
+
+// The first stream a PLS or M3U playlist lists; "" when none. `hls` tells an HLS playlist.
+std::string firstEntry(const std::string& body, bool& hls) {
+    hls = false;
+    std::string first;
+    std::string firstFile;
+    std::size_t pos = 0;
+    while (pos < body.size()) {
+        std::size_t end = body.find_first_of("\r\n", pos);
+        if (end == std::string::npos) {
+            end = body.size();
+        }
+        const std::string line = trim(body.substr(pos, end - pos));
+        pos = end + 1;
+        if (line.empty()) {
+            continue;
+        }
+        const std::string low = lower(line);
+        if (low.rfind("#ext-x-", 0) == 0) {
+            hls = true;
+        }
+        if (low.rfind("file", 0) == 0 && line.find('=') != std::string::npos && firstFile.empty()) {
+            firstFile = trim(line.substr(line.find('=') + 1));
+        } else if (line[0] != '#' && line[0] != '[' && line.find('=') == std::string::npos && first.empty()) {
+            first = line;
+        }
+    }
+    return firstFile.empty() ? first : firstFile;
+}
+
+std::string resolveAddress(const std::string& base, const std::string& entry) {
+    if (entry.find("://") != std::string::npos) {
+        return entry;
+    }
+    const auto hostStart = base.find("://");
+    if (hostStart == std::string::npos) {
+        return entry;
+    }
+    const auto pathStart = base.find('/', hostStart + 3);
+    const std::string origin = pathStart == std::string::npos ? base : base.substr(0, pathStart);
+    if (!entry.empty() && entry[0] == '/') {
+        return origin + entry;
+    }
+    const std::string path = pathStart == std::string::npos ? "/" : base.substr(pathStart);
+    return origin + path.substr(0, path.rfind('/') + 1) + entry;
+}
+
+} // namespace
+
+Channel::Channel(ChannelSetup setup) : setup_(std::move(setup)) {}
+
+Channel::~Channel() {
+    finish();
+}
+
+void Channel::log(const std::string& line) const {
+    if (setup_.log) {
+        setup_.log(line);
+    }
+}
+
+int Channel::open() {
+    armDeadline();
+    lastData_ = nowNs();
+    if (!setup_.hls) {
+        download_ = std::thread([this] { runDownload(); });
+    }
+    decode_ = std::thread([this] { runDecode(); });
+    std::unique_lock lock(openMutex_);
+    openDecided_.wait(lock, [this] { return decided_; });
+    const int error = openError_;
+    lock.unlock();
+    if (error != Ok) {
+        release(true);
+        finish();
+    }
+    return error;
+}
+
+void Channel::setOpenResult(int error) {
+    std::lock_guard lock(openMutex_);
+    if (!decided_) {
+        decided_ = true;
+        openError_ = error;
+        openDecided_.notify_all();
+    }
+}
+
+void Channel::armDeadline() {
+    deadline_ = nowNs() + static_cast<std::int64_t>(setup_.stallTimeoutMs) * 1000000;
+}
+
+int Channel::interrupted(void* self) {
+    auto* me = static_cast<Channel*>(self);
+    if (me->closing_) {
+        return 1;
+    }
+    if (nowNs() > me->deadline_) {
+        me->timedOut_ = true;
+        return 1;
+    }
+    return 0;
+}
+
+void Channel::callDownload(const char* data, std::size_t length) {
+    if (!setup_.onDownload || released_) {
+        return;
+    }
+    std::lock_guard lock(callbackMutex_);
+    if (released_) {
+        return;
+    }
+    callbackOf = this;
+    setup_.onDownload(data, length);
+    callbackOf = nullptr;
+}
+
+void Channel::release(bool byUser) {
+    // A channel freed by its user reports nothing more; one that ended by itself still
+    // reports the end of its download (before the free call: the reaper joins first).
+    if (byUser && callbackOf == this) {
+        released_ = true; // freed from inside its own download callback
+    } else if (byUser) {
+        std::lock_guard lock(callbackMutex_);
+        released_ = true;
+    }
+    {
+        std::lock_guard lock(stateMutex_);
+        closing_ = true;
+    }
+    stateChanged_.notify_all();
+    buffer_.close();
+}
+
+void Channel::finish() {
+    std::lock_guard lock(finishMutex_);
+    if (finished_) {
+        return;
+    }
+    {
+        std::lock_guard state(stateMutex_);
+        closing_ = true;
+    }
+    stateChanged_.notify_all();
+    buffer_.close();
+    if (download_.joinable()) {
+        download_.join();
+    }
+    if (decode_.joinable()) {
+        decode_.join();
+    }
+    // Stop the encoder: it gets the sound decoded so far and closes its file.
+    {
+        std::lock_guard encoder(encoderMutex_);
+        std::unique_ptr<EncoderFeed> feed;
+        {
+            std::lock_guard state(stateMutex_);
+            feed_ = nullptr;
+            feed = std::move(feedOwner_);
+        }
+        feed.reset();
+    }
+    if (auto* playback = playback_.load(); playback && setup_.output) {
+        setup_.output->remove(playback);
+    }
+    played_ = false;
+    finished_ = true;
+}
+
+// ---- download thread -------------------------------------------------------------------
+
+int Channel::connect(std::string url, OpenedIoPtr& io, std::string& firstBytes) {
+    for (int hop = 0; hop < 5; ++hop) {
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "icy", "1", 0);
+        av_dict_set(&options, "user_agent", "Audivane", 0);
+        av_dict_set(&options, "reconnect", "0", 0);
+        const AVIOInterruptCB interrupt{&Channel::interrupted, this};
+        std::vector<std::string> lines;
+        AVIOContext* raw = nullptr;
+        armDeadline();
+        int rc = 0;
+        {
+            ResponseLineCapture capture(lines);
+            rc = avio_open2(&raw, url.c_str(), AVIO_FLAG_READ, &interrupt, &options);
+        }
+        av_dict_free(&options);
+        if (rc < 0) {
+            if (closing_) {
+                return ErrorUnknown;
+            }
+            log("Stream " + url + " cannot be opened: " + avErrorText(rc));
+            return timedOut_ || rc == AVERROR_EXIT ? ErrorTimeout : errorFromAv(rc);
+        }
+        io.reset(raw);
+        {
+            std::lock_guard lock(headerMutex_);
+            headers_ = lines;
+        }
+        const std::string mime = lower(optionText(io.get(), "mime_type"));
+        {
+            std::lock_guard lock(headerMutex_);
+            mime_ = mime;
+        }
+        if (mime.rfind("text/html", 0) == 0) {
+            log("Stream " + url + " is a web page, not a stream");
+            return ErrorFileForm;
+        }
+        if (!setup_.playlistProcessing || !(isPlaylistType(mime) || isAmbiguousType(mime))) {
+            return Ok;
+        }
+        // Read enough to tell a playlist from a stream; a playlist is read whole.
+        char block[4096];
+        firstBytes.clear();
+        bool playlist = isPlaylistType(mime);
+        while (firstBytes.size() < (playlist ? 65536u : 512u)) {
+            const int n = avio_read_partial(io.get(), reinterpret_cast<unsigned char*>(block), sizeof block);
+            if (n <= 0) {
+                break;
+            }
+            firstBytes.append(block, static_cast<std::size_t>(n));
+            if (!playlist && firstBytes.size() >= 16) {
+                playlist = looksLikePlaylist(firstBytes);
+                if (!playlist) {
+                    break;
+                }
+            }
+        }
+        if (!playlist) {
+            return Ok;
+        }
+        bool hls = false;
+        const std::string entry = firstEntry(firstBytes, hls);
+        if (hls || entry.empty()) {
+            log("Playlist " + url + (hls ? " is an HLS playlist" : " lists no stream"));
+            return ErrorFileForm;
+        }
+        io.reset();
+        firstBytes.clear();
+        url = resolveAddress(url, entry);
+    }
+    log("Playlists nested too deep at " + url);
+    return ErrorFileForm;
+}
+
+void Channel::deliverBlock(const char* data, std::size_t length) {
+    lastData_ = nowNs();
+    callDownload(data, length);
+    buffer_.write(data, length);
+}
+
+void Channel::runDownload() {
+    OpenedIoPtr io;
+    std::string firstBytes;
+    const int error = connect(setup_.url, io, firstBytes);
+    if (error != Ok) {
+        downloadError_ = error;
+        setOpenResult(error);
+        buffer_.finish();
+        return;
+    }
+    if (setup_.options.statusLines) {
+        for (const auto& line : headerLines()) {
+            callDownload(line.c_str(), 0);
+        }
+    }
+    for (std::size_t done = 0; done < firstBytes.size();) {
+        const std::size_t space = buffer_.waitForSpace();
+        if (space == 0) {
+            break;
+        }
+        const std::size_t n = std::min(space, firstBytes.size() - done);
+        deliverBlock(firstBytes.data() + done, n);
+        done += n;
+    }
+    char block[8192];
+    int rc = 0;
+    for (;;) {
+        const std::size_t space = buffer_.waitForSpace();
+        if (space == 0) {
+            rc = AVERROR_EXIT;
+            break;
+        }
+        armDeadline(); // time spent waiting for room is no stall of the server
+        rc = avio_read_partial(io.get(), reinterpret_cast<unsigned char*>(block),
+                               static_cast<int>(std::min(space, sizeof block)));
+        if (rc > 0) {
+            deliverBlock(block, static_cast<std::size_t>(rc));
+            armDeadline();
+        } else if (rc == 0) {
+            if (avio_feof(io.get())) {
+                rc = AVERROR_EOF;
+                break;
+            }
+        } else {
+            break;
+        }
+    }
+    io.reset();
+    if (!closing_) {
+        if (timedOut_) {
+            downloadError_ = ErrorTimeout;
+            log("Stream " + setup_.url + ": no data for " + std::to_string(setup_.stallTimeoutMs / 1000) +
+                " s, ended");
+        } else if (rc == AVERROR_EOF) {
+            downloadError_ = ErrorEnded;
+            log("Stream " + setup_.url + " closed by the server");
+        } else {
+            downloadError_ = errorFromAv(rc);
+            log("Stream " + setup_.url + " ended: " + avErrorText(rc));
+        }
+    }
+    buffer_.finish();
+    { std::lock_guard lock(stateMutex_); }
+    stateChanged_.notify_all();
+    // The end of the download is reported only for a channel that exists.
+    std::unique_lock lock(openMutex_);
+    openDecided_.wait(lock, [this] { return decided_; });
+    const bool opened = openError_ == Ok;
+    lock.unlock();
+    if (opened) {
+        callDownload(nullptr, 0);
+    }
+}
+
+// ---- decode thread ---------------------------------------------------------------------
+
+int Channel::readFromBuffer(void* self, uint8_t* buf, int size) {
+    auto* me = static_cast<Channel*>(self);
+    const std::size_t n = me->buffer_.readSome(reinterpret_cast<char*>(buf), static_cast<std::size_t>(size));
+    return n > 0 ? static_cast<int>(n) : AVERROR_EOF;
+}
+
+int Channel::openFromBuffer() {
+    constexpr int ioSize = 4096;
+    auto* ioBuffer = static_cast<unsigned char*>(av_malloc(ioSize));
+    if (!ioBuffer) {
+        return ErrorMemory;
+    }
+    io_.reset(avio_alloc_context(ioBuffer, ioSize, 0, this, &Channel::readFromBuffer, nullptr, nullptr));
+    if (!io_) {
+        av_free(ioBuffer);
+        return ErrorMemory;
+    }
+    io_->seekable = 0;
+    AVFormatContext* format = avformat_alloc_context();
+    if (!format) {
+        return ErrorMemory;
+    }
+    format->pb = io_.get();
+    format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // A stream joined mid-frame gives the MP3 and ADTS probes little confidence (they want
+    // a long run of frames from the first byte): the server's content type names the format,
+    // and the first frames must then decode (openDecoder) before the stream counts as open.
+    buffer_.waitForData();
+    std::string mime;
+    {
+        std::lock_guard lock(headerMutex_);
+        mime = mime_;
+    }
+    const AVInputFormat* hint = nullptr;
+    if (mime.rfind("audio/mpeg", 0) == 0 || mime.rfind("audio/mp3", 0) == 0 ||
+        mime.rfind("audio/x-mpeg", 0) == 0) {
+        hint = av_find_input_format("mp3");
+    } else if (mime.rfind("audio/aac", 0) == 0 || mime.rfind("audio/x-aac", 0) == 0) {
+        hint = av_find_input_format("aac");
+    }
+    verifyFrames_ = hint ? 8 : 1;
+    format->probesize = 64 * 1024;
+    format->max_analyze_duration = AV_TIME_BASE / 2;
+    const int rc = avformat_open_input(&format, nullptr, hint, nullptr); // frees format on failure
+    if (rc < 0) {
+        if (downloadError_ != Ok && downloadError_ != ErrorEnded) {
+            return downloadError_;
+        }
+        if (!closing_) {
+            log("Stream " + setup_.url + ": format not recognised (" + avErrorText(rc) + ")");
+        }
+        return ErrorFileForm;
+    }
+    format_.reset(format);
+    return openDecoder();
+}
+
+int Channel::openHls() {
+    const AVInputFormat* hls = av_find_input_format("hls");
+    if (!hls) {
+        return ErrorNotAvailable;
+    }
+    AVFormatContext* format = avformat_alloc_context();
+    if (!format) {
+        return ErrorMemory;
+    }
+    format->interrupt_callback = {&Channel::interrupted, this};
+    format->max_analyze_duration = 2 * AV_TIME_BASE;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "user_agent", "Audivane", 0);
+    armDeadline();
+    const int rc = avformat_open_input(&format, setup_.url.c_str(), hls, &options);
+    av_dict_free(&options);
+    if (rc < 0) {
+        if (!closing_) {
+            log("HLS stream " + setup_.url + " cannot be opened: " + avErrorText(rc));
+        }
+        return timedOut_ ? ErrorTimeout : errorFromAv(rc);
+    }
+    format_.reset(format);
+    return openDecoder();
+}
+
+int Channel::openDecoder() {
+    AVFormatContext* format = format_.get();
+    // The demuxers of a received stream know its codec from its headers; the decoder learns
+    // the rest from the first frames. HLS (MPEG-TS) needs the stream search.
+    int rc = setup_.hls ? avformat_find_stream_info(format, nullptr) : 0;
+    if (rc < 0) {
+        if (!closing_) {
+            log("Stream " + setup_.url + ": no stream information (" + avErrorText(rc) + ")");
+        }
+        return timedOut_ ? ErrorTimeout : ErrorFileForm;
+    }
+    // The first audio stream; av_find_best_stream would want its rate, which only the
+    // decoder learns here.
+    audioStream_ = -1;
+    for (unsigned i = 0; i < format->nb_streams && audioStream_ < 0; ++i) {
+        if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            audioStream_ = static_cast<int>(i);
+        }
+    }
+    if (audioStream_ < 0) {
+        log("Stream " + setup_.url + ": no audio in it");
+        return ErrorFileForm;
+    }
+    const AVCodec* decoder = avcodec_find_decoder(format->streams[audioStream_]->codecpar->codec_id);
+    if (!decoder) {
+        log("Stream " + setup_.url + ": no decoder for its codec " +
+            avcodec_get_name(format->streams[audioStream_]->codecpar->codec_id));
+        return ErrorCodec;
+    }
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        if (static_cast<int>(i) != audioStream_) {
+            format->streams[i]->discard = AVDISCARD_ALL;
+        }
+    }
+    codec_.reset(avcodec_alloc_context3(decoder));
+    if (!codec_ || avcodec_parameters_to_context(codec_.get(), format->streams[audioStream_]->codecpar) < 0 ||
+        avcodec_open2(codec_.get(), decoder, nullptr) < 0) {
+        log("Stream " + setup_.url + ": decoder " + decoder->name + " cannot start");
+        return ErrorCodec;
+    }
+    frame_.reset(av_frame_alloc());
+    packet_.reset(av_packet_alloc());
+    if (!frame_ || !packet_) {
+        return ErrorMemory;
+    }
+    // The stream counts as open once its first sound decodes: that gives the real rate
+    // (HE-AAC doubles the one in its header) and keeps bytes that merely look like a
+    // format from opening.
+    int failures = 0;
+    while (decodedFrames_ < verifyFrames_) {
+        rc = av_read_frame(format, packet_.get());
+        if (rc < 0) {
+            if (downloadError_ != Ok && downloadError_ != ErrorEnded) {
+                return downloadError_;
+            }
+            return timedOut_ ? ErrorTimeout : ErrorFileForm;
+        }
+        if (packet_->stream_index == audioStream_) {
+            if (setup_.hls) {
+                callDownload(reinterpret_cast<const char*>(packet_->data),
+                             static_cast<std::size_t>(packet_->size));
+            }
+            if (decodePacket(packet_.get()) < 0) {
+                decodedFrames_ = 0; // only an unbroken run of frames counts
+                pending_.clear();
+                if (++failures > 50) {
+                    av_packet_unref(packet_.get());
+                    log("Stream " + setup_.url + ": its sound does not decode");
+                    return ErrorFileForm;
+                }
+            }
+        }
+        av_packet_unref(packet_.get());
+    }
+    opening_ = false;
+    return Ok;
+}
+
+bool Channel::active() const {
+    return played_ || feed_.load() != nullptr;
+}
+
+bool Channel::waitUntilActive() {
+    std::unique_lock lock(stateMutex_);
+    stateChanged_.wait(lock, [this] { return closing_ || active() || (!setup_.hls && buffer_.finished()); });
+    return !closing_ && active();
+}
+
+int Channel::decodePacket(const AVPacket* packet) {
+    int rc = avcodec_send_packet(codec_.get(), packet);
+    if (rc < 0 && rc != AVERROR(EAGAIN)) {
+        return rc; // a damaged frame (joined mid-frame): skipped
+    }
+    for (;;) {
+        rc = avcodec_receive_frame(codec_.get(), frame_.get());
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) {
+            return 0;
+        }
+        if (rc < 0) {
+            return rc;
+        }
+        ++decodedFrames_;
+        convert(frame_.get());
+        av_frame_unref(frame_.get());
+    }
+}
+
+bool Channel::convert(const AVFrame* frame) {
+    if (!converter_ || converterRate_ != frame->sample_rate || converterFormat_ != frame->format ||
+        av_channel_layout_compare(&converterLayout_, &frame->ch_layout) != 0) {
+        SwrContext* swr = nullptr;
+        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        AVChannelLayout input{};
+        if (av_channel_layout_copy(&input, &frame->ch_layout) < 0 || input.nb_channels <= 0) {
+            return false;
+        }
+        const int rc =
+            swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_FLT, frame->sample_rate, &input,
+                                static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&input);
+        if (rc < 0) {
+            return false;
+        }
+        // Mono is heard on both sides at its own level, not 3 dB down.
+        av_opt_set_double(swr, "center_mix_level", 1.0, 0);
+        if (swr_init(swr) < 0) {
+            swr_free(&swr);
+            return false;
+        }
+        converter_.reset(swr);
+        converterRate_ = frame->sample_rate;
+        converterFormat_ = frame->format;
+        av_channel_layout_uninit(&converterLayout_);
+        av_channel_layout_copy(&converterLayout_, &frame->ch_layout);
+        sampleRate_ = frame->sample_rate;
+        channels_ = frame->ch_layout.nb_channels;
+    }
+    const int capacity = swr_get_out_samples(converter_.get(), frame->nb_samples);
+    if (capacity <= 0) {
+        return true;
+    }
+    converted_.resize(static_cast<std::size_t>(capacity) * 2);
+    auto* out = reinterpret_cast<uint8_t*>(converted_.data());
+    const int n = swr_convert(converter_.get(), &out, capacity,
+                              const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    if (n > 0) {
+        if (opening_) {
+            pending_.insert(pending_.end(), converted_.begin(), converted_.begin() + n * 2);
+        } else {
+            deliver(converted_.data(), static_cast<std::size_t>(n), frame->sample_rate);
+        }
+    }
+    return true;
+}
+
+void Channel::deliver(const float* stereo, std::size_t frames, int rate) {
+    spectrum_.push(stereo, frames);
+    if (auto* feed = feed_.load()) {
+        feed->push(stereo, frames, rate);
+    }
+    if (auto* playback = playback_.load(); playback && played_) {
+        playback->push(stereo, frames, rate);
+    }
+}
+
+void Channel::runDecode() {
+    const int error = setup_.hls ? openHls() : openFromBuffer();
+    if (error != Ok) {
+        setOpenResult(error);
+        closing_ = true;
+        buffer_.close(); // the download thread ends too
+        return;
+    }
+    setOpenResult(Ok);
+    int rc = 0;
+    while (waitUntilActive()) {
+        if (!pending_.empty()) {
+            deliver(pending_.data(), pending_.size() / 2, sampleRate_);
+            pending_ = {};
+        }
+        if (setup_.hls) {
+            armDeadline();
+        }
+        rc = av_read_frame(format_.get(), packet_.get());
+        if (rc == AVERROR(EAGAIN)) {
+            continue;
+        }
+        if (rc < 0) {
+            break;
+        }
+        if (packet_->stream_index == audioStream_) {
+            if (setup_.hls) {
+                lastData_ = nowNs();
+                callDownload(reinterpret_cast<const char*>(packet_->data),
+                             static_cast<std::size_t>(packet_->size));
+            }
+            decodePacket(packet_.get());
+        }
+        av_packet_unref(packet_.get());
+    }
+    if (closing_) {
+        return;
+    }
+    if (rc < 0) {
+        decodePacket(nullptr); // what the decoder still holds
+    }
+    if (setup_.hls) {
+        if (timedOut_) {
+            log("HLS stream " + setup_.url + ": no data for " + std::to_string(setup_.stallTimeoutMs / 1000) +
+                " s, ended");
+        } else {
+            log("HLS stream " + setup_.url + " ended: " + avErrorText(rc));
+        }
+        callDownload(nullptr, 0);
+    }
+    ended_ = true;
+    if (auto* playback = playback_.load(); playback && setup_.output) {
+        setup_.output->remove(playback);
+    }
+    if (setup_.options.autoFree && setup_.onEnded) {
+        setup_.onEnded(setup_.handle);
+    }
+}
+
+// ---- queries and control (any thread) -------------------------------------------------
+
+std::int64_t Channel::filePosition(FilePosition which) const {
+    if (setup_.hls) {
+        return -1;
+    }
+    switch (which) {
+    case FilePosition::Current:
+        return static_cast<std::int64_t>(buffer_.read());
+    case FilePosition::Download:
+        return static_cast<std::int64_t>(buffer_.written());
+    case FilePosition::End:
+        return static_cast<std::int64_t>(buffer_.capacity());
+    }
+    return -1;
+}
+
+Activity Channel::activity() const {
+    if (closing_ || ended_ || !played_) {
+        return Activity::Stopped;
+    }
+    // Waiting for data that has not come for a while (a live stream's data trickles in, so
+    // a short wait is no stall).
+    const auto quiet = std::chrono::nanoseconds(nowNs() - lastData_);
+    if (quiet > std::chrono::seconds(3) && (setup_.hls || !buffer_.hasData())) {
+        return Activity::Stalled;
+    }
+    return Activity::Playing;
+}
+
+ChannelInfo Channel::info() const {
+    return ChannelInfo{sampleRate_, channels_};
+}
+
+std::vector<std::string> Channel::headerLines() const {
+    std::lock_guard lock(headerMutex_);
+    return headers_;
+}
+
+std::vector<std::string> Channel::icyLines() const {
+    std::vector<std::string> icy;
+    for (const auto& line : headerLines()) {
+        if (lower(line.substr(0, 4)) == "icy-") {
+            icy.push_back(line);
+        }
+    }
+    return icy;
+}
+
+bool Channel::play() {
+    if (closing_ || ended_) {
+        return false;
+    }
+    {
+        std::lock_guard lock(stateMutex_);
+        if (!playbackOwner_ && setup_.output) {
+            playbackOwner_ =
+                std::make_shared<PlaybackSource>(setup_.output->sampleRate(), setup_.playbackBufferMs);
+            playback_ = playbackOwner_.get();
+        }
+        if (!played_ && playbackOwner_) {
+            setup_.output->add(playbackOwner_);
+        }
+        played_ = true;
+    }
+    stateChanged_.notify_all();
+    return true;
+}
+
+void Channel::stop() {
+    std::lock_guard lock(stateMutex_);
+    if (played_ && playbackOwner_) {
+        setup_.output->remove(playbackOwner_.get());
+    }
+    played_ = false;
+}
+
+void Channel::setVolume(float volume) {
+    volume = std::clamp(volume, 0.0f, 1.0f);
+    {
+        std::lock_guard lock(stateMutex_);
+        if (!playbackOwner_ && setup_.output) {
+            playbackOwner_ =
+                std::make_shared<PlaybackSource>(setup_.output->sampleRate(), setup_.playbackBufferMs);
+            playback_ = playbackOwner_.get();
+        }
+    }
+    if (auto* playback = playback_.load()) {
+        playback->setVolume(volume);
+    }
+}
+
+bool Channel::fft(float magnitudes[Spectrum::Bins]) const {
+    return spectrum_.magnitudes(magnitudes);
+}
+
+void Channel::setFreeCallback(FreeCallback onFree) {
+    std::lock_guard lock(freeMutex_);
+    onFree_ = std::move(onFree);
+}
+
+FreeCallback Channel::takeFreeCallback() {
+    std::lock_guard lock(freeMutex_);
+    return std::exchange(onFree_, nullptr);
+}
+
+bool Channel::startEncoder(const std::string& commandLine, int outputRate) {
+    std::lock_guard encoder(encoderMutex_);
+    if (closing_ || ended_) {
+        setLastError(ErrorHandle);
+        return false;
+    }
+    EncoderFeed* feed = nullptr;
+    {
+        std::lock_guard lock(stateMutex_);
+        if (!feedOwner_) {
+            feedOwner_ = std::make_unique<EncoderFeed>(setup_.log);
+        }
+        feed = feedOwner_.get();
+    }
+    if (feed->running()) {
+        setLastError(ErrorAlready);
+        return false;
+    }
+    const bool started = feed->start(commandLine, outputRate, sampleRate_);
+    if (started) {
+        {
+            std::lock_guard lock(stateMutex_);
+            feed_ = feed; // from now on the decode thread runs and feeds it
+        }
+        stateChanged_.notify_all();
+    }
+    return started;
+}
+
+bool Channel::stopEncoder() {
+    std::lock_guard encoder(encoderMutex_);
+    EncoderFeed* feed = nullptr;
+    {
+        std::lock_guard lock(stateMutex_);
+        feed = feedOwner_.get();
+    }
+    if (!feed || !feed->running()) {
+        setLastError(ErrorNotAvailable);
+        return false;
+    }
+    // The feed stays attached: what is decoded until the next encoder starts is held for it.
+    return feed->stop();
+}
+
+bool Channel::encoderRunning() const {
+    std::lock_guard lock(stateMutex_);
+    return feedOwner_ && feedOwner_->running();
+}
+
+std::uint64_t Channel::droppedEncoderFrames() const {
+    std::lock_guard lock(stateMutex_);
+    return feedOwner_ ? feedOwner_->droppedFrames() : 0;
+}
+
+} // namespace audio::detail
