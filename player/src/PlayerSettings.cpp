@@ -1,5 +1,10 @@
 #include "PlayerSettings.h"
 
+#include "common/IniFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
 namespace player {
 
 QString networkFolder(const QString& folder, const QString& programPath) {
@@ -14,6 +19,23 @@ QString networkFolder(const QString& folder, const QString& programPath) {
     result.replace(QString(drive) + QStringLiteral(":\\"),
                    QStringLiteral("\\\\") + server + drive + QStringLiteral("\\"));
     return result;
+}
+
+PlayerSettings readSettings(const QString& programPath) {
+    PlayerSettings settings;
+    const QString path = QFileInfo(programPath).absoluteDir().filePath(QStringLiteral("Audivane.ini"));
+    if (!QFileInfo(path).isFile()) {
+        return settings;
+    }
+    const common::IniFile ini(path);
+    settings.IdiomaConfig = ini.readInteger(QStringLiteral("System"), QStringLiteral("iIdioma"), -1);
+    const int count = ini.readInteger(QStringLiteral("URL"), QStringLiteral("noStreaming"), 0);
+    for (int i = 0; i < count; ++i) {
+        const QString folder =
+            ini.readString(QStringLiteral("URL"), QStringLiteral("sLocal") + QString::number(i));
+        settings.folders.append(networkFolder(folder, programPath));
+    }
+    return settings;
 }
 
 } // namespace player

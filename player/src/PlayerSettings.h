@@ -18,4 +18,8 @@ struct PlayerSettings {
 // runs from a local drive.
 QString networkFolder(const QString& folder, const QString& programPath);
 
+// Reads "Audivane.ini" from the program's folder. No file: no folders and language index 0.
+// In the file, an absent language index reads -1 and an absent folder key an empty folder.
+PlayerSettings readSettings(const QString& programPath);
+
 } // namespace player

@@ -1,5 +1,7 @@
 #include "RecordingLookup.h"
 
+#include "common/Text.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -166,8 +168,8 @@ QString RecordingLookup::counterText(std::int64_t positionMs) const {
     const std::int64_t seconds = (positionMs + 500) / 1000;
     const std::int64_t ms = ((BaseContador + seconds * 1000) % kMsPerDay + kMsPerDay) % kMsPerDay;
     const std::int64_t s = ms / 1000;
-    return QString::asprintf("%02d:%02d:%02d", static_cast<int>(s / 3600), static_cast<int>(s % 3600 / 60),
-                             static_cast<int>(s % 60));
+    const auto two = [](std::int64_t v) { return common::CompletaEsquerda(QString::number(v), u'0', 2); };
+    return two(s / 3600) + u':' + two(s % 3600 / 60) + u':' + two(s % 60);
 }
 
 } // namespace player

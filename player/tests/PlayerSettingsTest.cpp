@@ -1,5 +1,9 @@
 #include "PlayerSettings.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace player {
@@ -23,6 +27,37 @@ TEST(PlayerSettings, FoldersAreRewrittenForAPlayerOnANetworkShare) {
                   c.expected)
             << c.folder << " from " << c.program;
     }
+}
+
+QString programIn(const QTemporaryDir& dir, const QByteArray& ini) {
+    if (!ini.isNull()) {
+        QFile f(dir.filePath(QStringLiteral("Audivane.ini")));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ini);
+    }
+    return dir.filePath(QStringLiteral("AudivanePlayer"));
+}
+
+TEST(PlayerSettings, ReadsTheLanguageAndEveryStationsFolder) {
+    QTemporaryDir dir;
+    const auto s = readSettings(programIn(dir, "[System]\r\niSom=1\r\niIdioma=2\r\n[URL]\r\nnoStreaming=3\r\n"
+                                               "sLocal0=/rec/a\r\nsUrl1=http://x/\r\nsLocal2= /rec/c \r\n"
+                                               "sLocal3=/rec/ignored\r\n"));
+    EXPECT_EQ(s.IdiomaConfig, 2);
+    EXPECT_EQ(s.folders, (QStringList{"/rec/a", "", "/rec/c"}));
+}
+
+TEST(PlayerSettings, DefaultsWithAndWithoutAFile) {
+    QTemporaryDir none;
+    const auto missing = readSettings(programIn(none, QByteArray()));
+    EXPECT_EQ(missing.IdiomaConfig, 0);
+    EXPECT_TRUE(missing.folders.isEmpty());
+
+    QTemporaryDir empty;
+    const auto bare =
+        readSettings(programIn(empty, "[System]\r\niSom=1\r\n[URL]\r\nnoStreaming=x\r\nsLocal0=/a\r\n"));
+    EXPECT_EQ(bare.IdiomaConfig, -1);
+    EXPECT_TRUE(bare.folders.isEmpty());
 }
 
 } // namespace
