@@ -106,6 +106,9 @@ RecordingLookup::PlayResult RecordingLookup::findForPlay(const QString& folder, 
                                                          int minute) {
     PlayPendente = true;
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        // Nothing will start: a start position left pending would be applied to the next
+        // continuation instead.
+        PlayPendente = false;
         return PlayResult::FolderMissing;
     }
     ArquivoAtual.clear();
@@ -129,7 +132,11 @@ RecordingLookup::PlayResult RecordingLookup::findForPlay(const QString& folder, 
         const QString n = dateKey(day.addDays(1));
         LocalizaArquivo(folder, k + QStringLiteral("*a") + n + QStringLiteral("*.mp3"), true, hour, minute);
     }
-    return exists() ? PlayResult::Found : PlayResult::NotFound;
+    if (exists()) {
+        return PlayResult::Found;
+    }
+    PlayPendente = false;
+    return PlayResult::NotFound;
 }
 
 QString RecordingLookup::findNext(const QString& folder, const QDate& day, std::int64_t durationMs) {
@@ -168,7 +175,9 @@ QString RecordingLookup::counterText(std::int64_t positionMs) const {
     const std::int64_t seconds = (positionMs + 500) / 1000;
     const std::int64_t ms = ((BaseContador + seconds * 1000) % kMsPerDay + kMsPerDay) % kMsPerDay;
     const std::int64_t s = ms / 1000;
-    const auto two = [](std::int64_t v) { return common::CompletaEsquerda(QString::number(v), u'0', 2); };
+    const auto two = [](std::int64_t v) {
+        return common::CompletaEsquerda(QString::number(v), u'0', 2);
+    };
     return two(s / 3600) + u':' + two(s % 3600 / 60) + u':' + two(s % 60);
 }
 

@@ -132,6 +132,7 @@ TEST(RecordingLookup, PlayCommandFindsTheFileAndStartMinute) {
         if (QString::fromUtf8(c.expected).isEmpty()) {
             EXPECT_EQ(result, RecordingLookup::PlayResult::NotFound);
             EXPECT_TRUE(lookup.ArquivoAtual.isEmpty());
+            EXPECT_FALSE(lookup.PlayPendente) << "no start position may wait for a later file";
             continue;
         }
         ASSERT_EQ(result, RecordingLookup::PlayResult::Found);

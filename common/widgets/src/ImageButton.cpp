@@ -33,6 +33,16 @@ void ImageButton::paintEvent(QPaintEvent*) {
     if (!look.isNull()) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawPixmap(rect(), look);
+        if (hoverHighlight_ && underMouse() && !isDown()) {
+            // Lighten only where the picture is opaque.
+            QPixmap lit = look;
+            {
+                QPainter tint(&lit);
+                tint.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+                tint.fillRect(lit.rect(), QColor(255, 255, 255, 50));
+            }
+            p.drawPixmap(rect(), lit);
+        }
     }
 }
 

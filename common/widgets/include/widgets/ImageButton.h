@@ -20,6 +20,9 @@ public:
     // Rotates the looks: normal takes the pressed picture, pressed the hover picture, and hover
     // the new normal one. With a two-look set (A, B, A) this swaps A and B.
     void toggleLook();
+    // Lightens whatever picture shows while the mouse is over the button: a hover cue for
+    // buttons whose hover picture is their normal one.
+    void setHoverHighlight(bool on) { hoverHighlight_ = on; }
 
     QSize sizeHint() const override;
 
@@ -32,6 +35,7 @@ private:
     QPixmap normal_;
     QPixmap pressed_;
     QPixmap hover_;
+    bool hoverHighlight_ = false;
 };
 
 } // namespace widgets
