@@ -39,6 +39,7 @@ QString ErrorLog::timestamp() const {
 int ErrorLog::GravaLogErro(const QString& tela, const QString& usuario, const QString& descricao,
                            const QString& tipoErro, const QString& processo) const {
     try {
+        const std::lock_guard lock(m_writing);
         const bool existed = QFileInfo::exists(m_path);
         QFile file(m_path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))

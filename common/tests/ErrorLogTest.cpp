@@ -3,6 +3,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -74,4 +78,40 @@ TEST(ErrorLog, FailingWriteGivesMinusOne) {
     // /dev/full exists and opens, and every write to it fails as on a full disk.
     const ErrorLog log(QStringLiteral("/dev/full"), QStringLiteral("Audivane"));
     EXPECT_EQ(log.GravaLogErro(QStringLiteral("Erro"), {}, {}, {}, {}), -1);
+}
+
+TEST(ErrorLog, EntriesFromSeveralThreadsStayWhole) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = ErrorLog::caminhoPadrao(dir.path());
+    const ErrorLog log(path, QStringLiteral("Audivane"));
+    constexpr int threads = 4;
+    constexpr int entries = 25;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < entries; ++i) {
+                const QString n = QString::number(t);
+                if (log.GravaLogErro(n, n, n, n, n) != 0)
+                    ++failures;
+            }
+        });
+    }
+    for (std::thread& w : workers)
+        w.join();
+    EXPECT_EQ(failures.load(), 0);
+
+    const QList<QByteArray> lines = readAll(path).split('\n');
+    EXPECT_EQ(lines.count("Korvane Sistemas - Audivane\r"), 1);
+    int whole = 0;
+    for (qsizetype i = 0; i + 5 < lines.size(); ++i) {
+        if (!lines[i].startsWith("Tela"))
+            continue;
+        const QByteArray n = lines[i].mid(lines[i].indexOf(": ") + 2);
+        EXPECT_EQ(lines[i + 1], "Usuario..........: " + n);
+        EXPECT_EQ(lines[i + 4], "Processo....: " + n);
+        ++whole;
+    }
+    EXPECT_EQ(whole, threads * entries);
 }

@@ -5,11 +5,13 @@
 #include <QString>
 
 #include <functional>
+#include <mutex>
 
 namespace common {
 
 // The error log "Erros.log": a text file of CR LF lines that is only ever appended to.
-// Each call opens, writes and closes the file and takes no lock.
+// Each call opens, writes and closes the file. Any thread may call GravaLogErro; calls on
+// one ErrorLog are serialised so that entries from different threads never interleave.
 class ErrorLog {
 public:
     using Clock = std::function<QDateTime()>;
@@ -36,6 +38,7 @@ private:
     QString m_applicationTitle;
     Clock m_clock;
     QLocale m_locale;
+    mutable std::mutex m_writing;
 };
 
 } // namespace common
