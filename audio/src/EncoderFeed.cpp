@@ -42,6 +42,11 @@ enum class State {
 
 constexpr std::size_t kPoolKeep = 64;
 constexpr auto kPollStep = std::chrono::milliseconds(100);
+constexpr int kBatchesPerSecond = 10;
+
+std::size_t batchFrames(int rate) {
+    return static_cast<std::size_t>(rate / kBatchesPerSecond);
+}
 constexpr auto kDropLogInterval = std::chrono::seconds(2);
 
 std::string seconds(std::uint64_t frames, int rate) {
@@ -50,9 +55,11 @@ std::string seconds(std::uint64_t frames, int rate) {
     return text;
 }
 
+// Rounds to the nearest (halves away from zero) without a call into libm, so that the loop
+// over a block vectorises; full scale is 32768 as in libswresample.
 std::int16_t toSample(float value) {
-    const float scaled = std::nearbyint(value * 32768.0f);
-    return static_cast<std::int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
+    const float scaled = std::clamp(value * 32768.0f, -32768.0f, 32767.0f);
+    return static_cast<std::int16_t>(scaled + (scaled >= 0.0f ? 0.5f : -0.5f));
 }
 
 std::string programName(const std::string& path) {
@@ -162,6 +169,7 @@ void EncoderFeed::Impl::push(const float* stereo, std::size_t frames, int rate) 
     }
     std::deque<Chunk>& target = toQueue ? queue_ : held_;
     std::size_t& count = toQueue ? queueFrames_ : heldFrames_;
+    const bool batchReady = toQueue && count < batchFrames(rate) && count + frames >= batchFrames(rate);
     const double boundSeconds = toQueue ? limits_.queueSeconds : limits_.holdSeconds;
     const auto bound = static_cast<std::size_t>(boundSeconds * rate);
     count += frames;
@@ -182,7 +190,7 @@ void EncoderFeed::Impl::push(const float* stereo, std::size_t frames, int rate) 
         target.pop_front();
     }
     lock.unlock();
-    if (toQueue) {
+    if (batchReady) {
         wake_.notify_one();
     }
 }
@@ -297,23 +305,21 @@ void EncoderFeed::Impl::write(std::unique_ptr<EncoderProcess> process, int rate)
     auto lastProgress = Clock::now();
     std::optional<Clock::time_point> closingSince;
 
+    std::deque<Chunk> batch;
     for (;;) {
-        Chunk chunk;
-        bool have = false;
         bool closing = false;
         {
+            // Sound is taken in batches of about a tenth of a second, so that the writer wakes a few
+            // times a second rather than for every decoded block.
             std::unique_lock lock(mutex_);
-            if (queue_.empty() && state_ != State::Closing) {
+            if (queueFrames_ < batchFrames(rate) && state_ != State::Closing) {
                 wake_.wait_for(lock, kPollStep);
             }
-            if (!queue_.empty()) {
-                chunk = std::move(queue_.front());
-                queue_.pop_front();
-                queueFrames_ -= chunk.frames();
-                have = true;
-            }
+            std::swap(batch, queue_);
+            queueFrames_ = 0;
             closing = state_ == State::Closing;
         }
+        const bool have = !batch.empty();
         reportDrops(false);
         if (closing && !closingSince) {
             closingSince = Clock::now();
@@ -321,12 +327,20 @@ void EncoderFeed::Impl::write(std::unique_ptr<EncoderProcess> process, int rate)
 
         bytes.clear();
         if (have) {
-            const int chunkRate = chunk.rate;
-            const bool converted = resampler.convert(chunk.samples.data(), chunk.frames(), chunkRate, bytes);
+            bool converted = true;
+            int chunkRate = 0;
+            for (const Chunk& chunk : batch) {
+                chunkRate = chunk.rate;
+                converted =
+                    resampler.convert(chunk.samples.data(), chunk.frames(), chunk.rate, bytes) && converted;
+            }
             {
                 std::lock_guard lock(mutex_);
-                recycle(std::move(chunk));
+                for (Chunk& chunk : batch) {
+                    recycle(std::move(chunk));
+                }
             }
+            batch.clear();
             if (!converted) {
                 log("Encoder " + name_ + ": cannot resample " + std::to_string(chunkRate) + " Hz to " +
                     std::to_string(rate) + " Hz; sound dropped");
@@ -473,7 +487,9 @@ EncoderFeed::EncoderFeed(LogCallback log, EncoderLimits limits)
     : d(std::make_unique<Impl>(std::move(log), limits)) {}
 
 EncoderFeed::~EncoderFeed() {
+    const int error = lastError(); // freeing a channel leaves no "no encoder" error behind
     d->stop();
+    setLastError(error);
 }
 
 void EncoderFeed::push(const float* stereo, std::size_t frames, int rate) {

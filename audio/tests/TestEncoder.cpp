@@ -3,6 +3,7 @@
 // copy  copies its standard input to FILE and ends when the input closes;
 // stuck never reads its input;
 // deaf  reads its input to the end, then goes on running as if it had not noticed;
+// null  reads its input to the end and ends, writing nothing;
 // fail  writes a complaint on standard error and ends with status 3.
 // The ones that hang end by themselves after a minute, so that none outlives a failed test.
 
@@ -14,7 +15,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s copy|stuck|deaf|fail FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s copy|null|stuck|deaf|fail FILE\n", argv[0]);
         return 2;
     }
     const char* mode = argv[1];
@@ -41,6 +42,9 @@ int main(int argc, char** argv) {
     }
     if (out != nullptr) {
         return std::fclose(out) == 0 ? 0 : 1;
+    }
+    if (std::strcmp(mode, "null") == 0) {
+        return 0;
     }
     std::this_thread::sleep_for(std::chrono::seconds(60)); // deaf
     return 0;
