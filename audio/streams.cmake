@@ -13,3 +13,21 @@ audivane_add_gtest(NAME audio_stream_kinds_test
 audivane_add_gtest(NAME audio_stream_ends_test
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/StreamEndsTest.cpp
     LIBS audio loopback_fixture PkgConfig::FFMPEG FIXTURES icecast TIMEOUT 180)
+
+audivane_add_gtest(NAME audio_stream_encoder_test
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/StreamEncoderTest.cpp
+    LIBS audio loopback_fixture PkgConfig::FFMPEG FIXTURES icecast TIMEOUT 240)
+if(TARGET audio_stream_encoder_test)
+    target_compile_definitions(audio_stream_encoder_test PRIVATE
+        AUDIO_TEST_ENCODER="$<TARGET_FILE:audio_test_encoder>")
+    add_dependencies(audio_stream_encoder_test audio_test_encoder)
+endif()
+
+audivane_add_gtest(NAME audio_stream_concurrency_test
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/StreamConcurrencyTest.cpp
+    LIBS audio loopback_fixture PkgConfig::FFMPEG FIXTURES icecast TIMEOUT 180)
+if(TARGET audio_stream_concurrency_test)
+    target_compile_definitions(audio_stream_concurrency_test PRIVATE
+        AUDIO_TEST_ENCODER="$<TARGET_FILE:audio_test_encoder>")
+    add_dependencies(audio_stream_concurrency_test audio_test_encoder)
+endif()
