@@ -1,26 +1,217 @@
+// The recorder. Without a window (this build, or --headless) it runs the recording engine and
+// writes every log line, status line and message to standard error with a time stamp.
+//
+//   Audivane [S]                     records one second after start-up when "sAutoGravar" is
+//                                    "S" or when started with the single parameter S
+//   Audivane --headless [--ini FILE] [--assume-online]
+//                                    records one second after start-up, always
+// For tests and demonstrations: --clock-speed N runs the recorder's clock N times faster (file
+// lengths, timers and stamps alike); --memory-limit-kib N lowers the memory watchdog's limit.
+//
+// SIGTERM or SIGINT stops recording as the record/stop toggle does, waits until every file has
+// its final name, saves the settings and exits 0.
+
+#include "engine/Ambiente.h"
+#include "engine/Motor.h"
+#include "engine/SoundSystemLayer.h"
+
+#include "audio/SoundSystem.h"
+#include "common/ErrorLog.h"
+#include "common/LinuxConnectivityProbe.h"
+#include "common/LogMessageSink.h"
+#include "common/ManualConnectivityProbe.h"
+#include "config/Settings.h"
+
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QProcess>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <memory>
 
 namespace {
-std::atomic<bool> stopRequested{false};
-void onSignal(int) { stopRequested = true; }
+
+std::atomic<int> sinalRecebido{0};
+void aoSinal(int s) {
+    sinalRecebido = s;
+}
+
+void escreve(const QString& linha) {
+    const QByteArray l = (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz ")) +
+                          linha + QLatin1Char('\n'))
+                             .toUtf8();
+    std::fwrite(l.constData(), 1, static_cast<std::size_t>(l.size()), stderr);
+    std::fflush(stderr);
+}
+
+void mensagensQt(QtMsgType, const QMessageLogContext& ctx, const QString& msg) {
+    const QString categoria = QString::fromUtf8(ctx.category ? ctx.category : "");
+    escreve(categoria == QLatin1String("default") || categoria.isEmpty()
+                ? msg
+                : categoria + QStringLiteral(": ") + msg);
+}
+
+QString valorOpcao(const QStringList& args, const QString& nome) {
+    const qsizetype i = args.indexOf(nome);
+    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+    qInstallMessageHandler(mensagensQt);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Audivane"));
-    std::signal(SIGTERM, onSignal);
-    std::signal(SIGINT, onSignal);
+    const QStringList argumentos = app.arguments().mid(1);
+    const bool headless = argumentos.contains(QStringLiteral("--headless"));
+    const QString pastaPrograma = QCoreApplication::applicationDirPath();
+    const QString caminhoIni =
+        valorOpcao(argumentos, QStringLiteral("--ini")).isEmpty()
+            ? config::Settings::caminhoPadrao(pastaPrograma)
+            : QFileInfo(valorOpcao(argumentos, QStringLiteral("--ini"))).absoluteFilePath();
 
-    // Nothing records yet: wait until asked to end.
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &app, [] {
-        if (stopRequested)
-            QCoreApplication::quit();
+    const common::ErrorLog erros(common::ErrorLog::caminhoPadrao(pastaPrograma), QStringLiteral("Audivane"));
+    common::LogMessageSink mensagens(QStringLiteral("Audivane"));
+
+    // Start-up checks: a failed one is reported; the program ends once start-up is through
+    // (or at once where nothing can work).
+    bool encerrarAposInicio = false;
+    const engine::RecursosSom recursos{[] { return audio::SoundSystem::libraryVersionsMatch(); },
+                                       [](const char* d) {
+                                           return audio::SoundSystem::hasDecoder(d);
+                                       }};
+    for (const auto& p : engine::VerificaAmbiente(pastaPrograma, recursos)) {
+        escreve(QStringLiteral("Atenção! ") + p.mensagem);
+        if (p.sairJa)
+            return 1;
+        encerrarAposInicio = true;
+    }
+    audio::SoundSystem som;
+    audio::Settings ajustesSom;
+    ajustesSom.forceSilentOutput = headless;
+    if (!som.init(ajustesSom)) {
+        escreve(
+            QStringLiteral("Atenção! Não é possível inicializar o dispositivo, BASS.DLL não esta presente!"));
+        return 1;
+    }
+    som.setLogCallback([](const std::string& l) { escreve(QString::fromStdString(l)); });
+    if (encerrarAposInicio)
+        return 1;
+
+    config::Settings ajustes(caminhoIni, mensagens);
+    ajustes.CarregaIni();
+    engine::ConfiguracaoMotor cfg;
+    for (const config::Station& e : ajustes.cdsListaUrl.records()) {
+        cfg.cdsListaUrl.push_back(
+            {e.Descricao, e.Caminho, e.Local, e.Backup, e.Bitrate, e.Samplerate, e.Formato});
+        // Missing recording folders are created (never the backup folders).
+        if (!e.Local.trimmed().isEmpty() && !QDir().mkpath(e.Local.trimmed()))
+            escreve(QStringLiteral("Não foi possível criar a pasta ") + e.Local.trimmed());
+    }
+    cfg.pastaPrograma = pastaPrograma;
+    cfg.sAutoGravar = headless || engine::ParametroInicial(argumentos) == QLatin1String("S")
+                          ? QStringLiteral("S")
+                          : ajustes.sAutoGravar;
+    cfg.iDiasGravar = ajustes.iDiasGravar;
+    cfg.iTempoGravar = ajustes.iTempoGravarSalvar;
+    cfg.iTempoEspera1 = ajustes.iTempoEspera1;
+    cfg.iTempoEspera2 = ajustes.iTempoEspera2;
+    cfg.iTempoEspera3 = ajustes.iTempoEspera3;
+    cfg.SomAtivo = ajustes.SomAtivo == 1;
+
+    // On a machine whose only streams are local (the demonstration) the host's internet state
+    // must not stop them.
+    std::unique_ptr<common::ConnectivityProbe> sonda;
+    if (argumentos.contains(QStringLiteral("--assume-online")))
+        sonda = std::make_unique<common::ManualConnectivityProbe>(true);
+    else
+        sonda = std::make_unique<common::LinuxConnectivityProbe>();
+
+    engine::DependenciasMotor deps;
+    deps.ConectadoInternet = [&sonda] {
+        return sonda->ConectadoInternet();
+    };
+    deps.memoriaKiB = [] {
+        return engine::MemoriaResidenteKiB();
+    };
+    deps.GravaLogErro = [&erros](const QString& tela, const QString& usuario, const QString& descricao,
+                                 const QString& processo, const QString& tipo) {
+        erros.GravaLogErro(tela, usuario, descricao, tipo, processo);
+        escreve(QStringLiteral("Erros.log: ") + tela + QStringLiteral(" | ") + usuario +
+                QStringLiteral(" | ") + descricao);
+    };
+
+    std::unique_ptr<storage::Clock> relogio;
+    if (const double v = valorOpcao(argumentos, QStringLiteral("--clock-speed")).toDouble(); v > 0)
+        relogio = std::make_unique<storage::AcceleratedClock>(v);
+    else
+        relogio = std::make_unique<storage::SystemClock>();
+    if (const qint64 k = valorOpcao(argumentos, QStringLiteral("--memory-limit-kib")).toLongLong(); k > 0)
+        cfg.limiteMemoriaKiB = k;
+    engine::SoundSystemLayer camada(som);
+    QThread threadMotor;
+    threadMotor.setObjectName(QStringLiteral("motor"));
+    auto* motor = new engine::Motor(cfg, camada, *relogio, deps);
+
+    QObject::connect(motor, &engine::Motor::AdicionaLog, &app,
+                     [](const QString& t) { escreve(QStringLiteral("> ") + t); });
+    QObject::connect(motor, &engine::Motor::MostraStatus, &app, [](const QString& t, bool) {
+        if (!t.isEmpty())
+            escreve(QStringLiteral("Status: ") + t);
     });
-    poll.start(200);
+    QObject::connect(motor, &engine::Motor::gravandoAlterado, &app, [](bool g) {
+        escreve(g ? QStringLiteral("Gravando") : QStringLiteral("Gravação parada"));
+    });
+
+    // Shutdown in a fixed order: the engine stops recording and its worker names every file;
+    // then the sound layer frees what is left (its callbacks still reach a live engine); then
+    // the engine goes with its thread; the settings are saved last.
+    auto fim = [&](bool reiniciar) {
+        som.free();
+        QMetaObject::invokeMethod(
+            motor, [motor] { delete motor; }, Qt::BlockingQueuedConnection);
+        threadMotor.quit();
+        threadMotor.wait();
+        QString erro;
+        if (!ajustes.SalvaIni(&erro))
+            escreve(QStringLiteral("Não foi possível salvar as configurações: ") + erro);
+        if (reiniciar) {
+            const QStringList novos = engine::ArgumentosReinicio(argumentos);
+            escreve(QStringLiteral("Reiniciando: ") + novos.join(QLatin1Char(' ')));
+            // Under a service supervisor the supervisor starts the program again.
+            if (!qEnvironmentVariableIsSet("AUDIVANE_RESTART_BY_SUPERVISOR"))
+                QProcess::startDetached(QCoreApplication::applicationFilePath(), novos);
+        }
+        QCoreApplication::exit(0);
+    };
+    QObject::connect(
+        motor, &engine::Motor::encerrado, &app, [&] { fim(false); }, Qt::QueuedConnection);
+    QObject::connect(
+        motor, &engine::Motor::reiniciaPrograma, &app, [&] { fim(true); }, Qt::QueuedConnection);
+
+    motor->moveToThread(&threadMotor);
+    threadMotor.start();
+    QMetaObject::invokeMethod(motor, &engine::Motor::inicia, Qt::QueuedConnection);
+    escreve(QStringLiteral("Audivane: ") + QString::number(cfg.cdsListaUrl.size()) +
+            QStringLiteral(" estações, configurações em ") + caminhoIni);
+
+    std::signal(SIGTERM, aoSinal);
+    std::signal(SIGINT, aoSinal);
+    QTimer sinais;
+    bool pedido = false;
+    QObject::connect(&sinais, &QTimer::timeout, &app, [&] {
+        if (sinalRecebido == 0 || pedido)
+            return;
+        pedido = true;
+        escreve(QStringLiteral("Sinal ") + QString::number(sinalRecebido.load()) +
+                QStringLiteral(": parando a gravação"));
+        QMetaObject::invokeMethod(motor, &engine::Motor::encerra, Qt::QueuedConnection);
+    });
+    sinais.start(100);
     return app.exec();
 }

@@ -1,8 +1,63 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the recorder.
+# Installs what is missing, builds, and shows the recorder's main job on this machine alone:
+# a local Icecast server plays generated tones on 127.0.0.1, a settings file names two
+# demonstration stations, and the recorder records them in build/demo/gravacoes/ in files
+# of one minute, cut and copied to a backup folder. Ctrl-C stops it (the files get their
+# final names), then the servers stop.
+#
+#   bash tools/run-recorder.sh                      run until Ctrl-C
+#   AUDIVANE_DEMO_SECONDS=150 bash tools/run-recorder.sh   stop by itself after 150 s
+#   bash tools/run-recorder.sh --ini FILE            record with your own settings instead
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/install-deps.sh"
 "$root/tools/build.sh"
 build="${AUDIVANE_BUILD_DIR:-$root/build}"
-exec "$build/bin/Audivane" --headless "$@"
+recorder="$build/bin/Audivane"
+
+if [ "${1:-}" = "--ini" ]; then
+    exec "$recorder" --headless "$@"
+fi
+
+demo="$build/demo"
+fixture="$demo/fixture"
+gravacoes="$demo/gravacoes"
+mkdir -p "$demo" "$gravacoes/Demo MP3" "$gravacoes/Demo OGG" "$gravacoes/Backup Demo MP3"
+python3 "$root/tests/fixture/loopback.py" --dir "$fixture" start >/dev/null
+stop_fixture() { python3 "$root/tests/fixture/loopback.py" --dir "$fixture" stop >/dev/null 2>&1 || true; }
+trap stop_fixture EXIT
+url() { sed -n "s/^AUDIVANE_FIXTURE_$1=//p" "$fixture/fixture.env"; }
+
+ini="$demo/Audivane.ini"
+{
+    printf '[System]\r\niSom=0\r\niConfOpen=0\r\niIdioma=0\r\nsVersao=\r\nsGuid=\r\n'
+    printf '[Configuracao]\r\nsAutoGravar=S\r\niDiasGravar=30\r\niTempoGravar=1\r\nsVolume=0,5\r\n'
+    printf 'iTempoEspera1=9\r\niTempoEspera2=425\r\niTempoEspera3=10\r\niSpectrum=0\r\n'
+    printf 'iCorR=190\r\niCorG=70\r\niCorB=100\r\niLimite=20\r\niCorPico=clRed\r\n'
+    printf '[URL]\r\nnoStreaming=2\r\n'
+    printf 'sDescricao0=Demo MP3\r\nsUrl0=%s\r\nsLocal0=%s\r\nsBackup0=%s\r\n' \
+        "$(url MP3)" "$gravacoes/Demo MP3" "$gravacoes/Backup Demo MP3"
+    printf 'sBitrate0=128\r\nsSamplerate0=44100\r\nsFormato0=MP3\r\n'
+    printf 'sDescricao1=Demo OGG\r\nsUrl1=%s\r\nsLocal1=%s\r\nsBackup1=\r\n' "$(url OGG)" "$gravacoes/Demo OGG"
+    printf 'sBitrate1=96\r\nsSamplerate1=44100\r\nsFormato1=OGG\r\n'
+} > "$ini"
+
+echo "Recording two local demonstration stations into: $gravacoes"
+echo "Files are cut every minute (ls -l \"$gravacoes\"/*). Ctrl-C stops."
+# --assume-online: the demonstration's streams are local; the host's internet state must not
+# stop them.
+"$recorder" --headless --ini "$ini" --assume-online &
+pid=$!
+forward() { kill -TERM "$pid" 2>/dev/null || true; }
+trap forward INT TERM
+if [ -n "${AUDIVANE_DEMO_SECONDS:-}" ]; then
+    ( sleep "$AUDIVANE_DEMO_SECONDS"; kill -TERM "$pid" 2>/dev/null || true ) &
+fi
+status=0
+wait "$pid" || status=$?
+# A signal interrupts the first wait: wait again for the recorder to finish its files.
+while kill -0 "$pid" 2>/dev/null; do wait "$pid" || status=$?; done
+trap stop_fixture EXIT
+echo "Recordings:"
+ls -lR "$gravacoes"
+exit "$status"

@@ -11,4 +11,13 @@ int Clock::realInterval(qint64 clockMs) const {
     return static_cast<int>(std::clamp(ms, 1.0, 2147483647.0));
 }
 
+AcceleratedClock::AcceleratedClock(double speed, QDateTime start)
+    : start_(std::move(start)), speed_(speed > 0 ? speed : 1.0) {
+    real_.start();
+}
+
+QDateTime AcceleratedClock::now() const {
+    return start_.addMSecs(static_cast<qint64>(static_cast<double>(real_.elapsed()) * speed_));
+}
+
 } // namespace storage

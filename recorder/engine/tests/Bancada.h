@@ -6,10 +6,14 @@
 #include "engine/Motor.h"
 
 #include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstdio>
 
 #include <atomic>
 #include <chrono>
@@ -98,10 +102,18 @@ public:
             motor, &engine::Motor::encerrado, motor, [this] { encerrados++; }, Qt::DirectConnection);
         motor->moveToThread(&thread);
         thread.start();
-        QMetaObject::invokeMethod(motor, &engine::Motor::inicia, Qt::BlockingQueuedConnection);
+        naThread([this] { motor->inicia(); });
     }
     ~Bancada() {
         motor->aguardaTrabalhador();
+        if (::testing::Test::HasFailure()) {
+            std::lock_guard l(m);
+            for (const QString& s : logs)
+                std::fprintf(stderr, "> %s\n", s.toLocal8Bit().constData());
+        }
+        // The sound layer's callbacks must find a live engine until the layer has stopped.
+        if (antesDeDestruir)
+            antesDeDestruir();
         QMetaObject::invokeMethod(
             motor, [this] { delete motor; }, Qt::BlockingQueuedConnection);
         thread.quit();
@@ -134,7 +146,9 @@ public:
     std::atomic<int> encerrados{0};
     std::atomic<int> provisoriosNoReinicio{-2};
     std::function<int()> contaProvisorios;
+    std::function<void()> antesDeDestruir;
     std::mutex m;
+    std::mutex passagem_;
     QStringList logs;
     std::vector<Erro> erros;
 };

@@ -4,6 +4,7 @@
 // timer interval is then shortened by the same factor.
 
 #include <QDateTime>
+#include <QElapsedTimer>
 
 namespace storage {
 
@@ -21,6 +22,20 @@ public:
 class SystemClock final : public Clock {
 public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
+};
+
+// The system's time at start, then running `speed` times faster (tests and demonstrations of
+// long runs).
+class AcceleratedClock final : public Clock {
+public:
+    explicit AcceleratedClock(double speed, QDateTime start = QDateTime::currentDateTime());
+    QDateTime now() const override;
+    double speed() const override { return speed_; }
+
+private:
+    const QDateTime start_;
+    const double speed_;
+    QElapsedTimer real_;
 };
 
 } // namespace storage

@@ -1,0 +1,265 @@
+// The engine on the real sound layer, the real encoders and the loopback Icecast server, with a
+// clock that runs 30 times faster than real time (a one-minute file lasts two real seconds).
+
+#include "Bancada.h"
+
+#include "engine/ArquivoGravacao.h"
+#include "engine/SoundSystemLayer.h"
+
+#include "LoopbackFixture.h"
+#include "audio/SoundSystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << s.toStdString();
+}
+
+using namespace engine;
+
+namespace {
+
+QString binDir() {
+    return QString::fromLocal8Bit(qgetenv("AUDIVANE_BIN_DIR"));
+}
+
+QStringList finais(const QString& pasta) {
+    static const QRegularExpression re(QStringLiteral("^[0-9]{10}a[0-9]{10}\\."));
+    QStringList r;
+    for (const QString& n : QDir(pasta).entryList(QDir::Files, QDir::Name))
+        if (re.match(n).hasMatch())
+            r << n;
+    return r;
+}
+
+QStringList provisorios(const QString& pasta) {
+    QStringList r;
+    for (const QString& n : QDir(pasta).entryList(QDir::Files, QDir::Name))
+        if (!StampProvisorio(n).isEmpty())
+            r << n;
+    return r;
+}
+
+QByteArray le(const QString& caminho) {
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Seconds of sound the file decodes to (FFmpeg's command-line tool), -1 when it does not decode.
+double segundosDecodificados(const QString& arquivo) {
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), arquivo,
+             QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("8000"),
+             QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-")});
+    if (!p.waitForFinished(30'000) || p.exitCode() != 0)
+        return -1;
+    return static_cast<double>(p.readAllStandardOutput().size()) / 16000.0;
+}
+
+class MotorFixtureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(servidores.available());
+        ASSERT_TRUE(tmp.isValid());
+        audio::Settings s;
+        s.forceSilentOutput = true;
+        ASSERT_TRUE(som.init(s));
+    }
+    void TearDown() override { som.free(); }
+
+    Estacao estacao(const QString& nome, const std::string& url, const char* formato,
+                    const char* sr = "44100") {
+        Estacao e;
+        e.Descricao = nome;
+        e.Caminho = QString::fromStdString(url);
+        e.Local = tmp.filePath(nome);
+        e.Backup = tmp.filePath(nome + QStringLiteral("-backup"));
+        e.Bitrate = QStringLiteral("64");
+        e.Samplerate = QString::fromUtf8(sr);
+        e.Formato = QString::fromUtf8(formato);
+        QDir().mkpath(e.Local);
+        QDir().mkpath(e.Backup);
+        return e;
+    }
+    ConfiguracaoMotor config(std::vector<Estacao> estacoes) {
+        ConfiguracaoMotor c;
+        c.cdsListaUrl = std::move(estacoes);
+        c.pastaPrograma = binDir();
+        c.iTempoGravar = 1;
+        c.iTempoEspera2 = 50;
+        return c;
+    }
+    QString pasta(const QString& nome) { return tmp.filePath(nome); }
+
+    const fixture::LoopbackFixture servidores;
+    QTemporaryDir tmp;
+    audio::SoundSystem som;
+};
+
+} // namespace
+
+TEST_F(MotorFixtureTest, FourFormatsRecordCutAndCopyWhileOneStationStaysOffline) {
+    SoundSystemLayer camada(som);
+    const QStringList nomes{"mp3", "ogg", "opus", "aac"};
+    Bancada b(config({estacao(QStringLiteral("mp3"), servidores.url("MP3"), "MP3"),
+                      estacao(QStringLiteral("ogg"), servidores.url("OGG"), "OGG"),
+                      estacao(QStringLiteral("opus"), servidores.url("OPUS"), "OPUS", "48000"),
+                      estacao(QStringLiteral("aac"), servidores.url("AAC"), "AAC"),
+                      estacao(QStringLiteral("fora"), servidores.url("REFUSED"), "MP3")}),
+              camada, 30.0);
+    b.antesDeDestruir = [this] {
+        som.free();
+    };
+    b.chama(&Motor::BDesativarClick);
+    ASSERT_TRUE(espera([&] { return b.motor->Gravando() && !b.motor->ocupado(); }, 30'000));
+    const auto lista = b.motor->lista().copia();
+    ASSERT_EQ(lista.size(), 5u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(lista[static_cast<std::size_t>(i)].Conectado) << i;
+        EXPECT_TRUE(
+            lista[static_cast<std::size_t>(i)].Arquivo.startsWith(pasta(nomes[i]) + QLatin1Char('/')));
+    }
+    EXPECT_FALSE(lista[4].Conectado);
+    EXPECT_EQ(lista[4].HandleID, 0u);
+    EXPECT_TRUE(b.motor->timerReconectandoAtivo());
+
+    // Two cuts of every station (a minute is two real seconds), then stop.
+    ASSERT_TRUE(espera(
+        [&] {
+            for (const QString& n : nomes)
+                if (finais(pasta(n)).size() < 2)
+                    return false;
+            return true;
+        },
+        30'000));
+    b.chama(&Motor::BDesativarClick);
+    ASSERT_TRUE(espera([&] { return !b.motor->ocupado(); }, 30'000));
+
+    for (const QString& n : nomes) {
+        SCOPED_TRACE(n.toStdString());
+        EXPECT_TRUE(provisorios(pasta(n)).isEmpty());
+        const QStringList f = finais(pasta(n));
+        // The file cut by the stop may be tiny and go with the clean-up that follows a stop.
+        ASSERT_GE(f.size(), 2);
+        for (int i = 0; i < f.size(); ++i) {
+            const QString caminho = pasta(n) + QLatin1Char('/') + f[i];
+            EXPECT_TRUE(f[i].endsWith(ExtensaoFormato(n.toUpper()))) << f[i].toStdString();
+            EXPECT_EQ(le(caminho), le(pasta(n) + QStringLiteral("-backup/") + f[i])) << f[i].toStdString();
+            // Every file decodes; all but the last (cut by the stop) hold about a real second or more.
+            const double segundos = segundosDecodificados(caminho);
+            EXPECT_GE(segundos, 0.0) << f[i].toStdString();
+            if (i + 1 < f.size()) {
+                EXPECT_GT(segundos, 1.0) << f[i].toStdString();
+            }
+            if (i + 1 < f.size()) {
+                EXPECT_EQ(f[i].mid(11, 10), f[i + 1].left(10)) << "consecutive files join";
+            }
+        }
+    }
+    EXPECT_TRUE(QDir(pasta(QStringLiteral("fora"))).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(MotorFixtureTest, SourceStoppedThenBackGetsANewFile) {
+    SoundSystemLayer camada(som);
+    const std::string url = servidores.startSource("engine_queda", "mp3");
+    ASSERT_FALSE(url.empty());
+    Bancada b(config({estacao(QStringLiteral("queda"), url, "MP3")}), camada, 30.0);
+    b.antesDeDestruir = [this] {
+        som.free();
+    };
+    b.chama(&Motor::BDesativarClick);
+    ASSERT_TRUE(espera([&] { return b.motor->Gravando() && !b.motor->ocupado(); }, 30'000));
+    const TRadio antes = *b.motor->lista().entrada(0);
+    ASSERT_TRUE(antes.Conectado);
+
+    ASSERT_TRUE(servidores.stopSource("engine_queda"));
+    ASSERT_TRUE(espera([&] { return !b.motor->lista().entrada(0)->Conectado; }, 30'000));
+    b.motor->aguardaTrabalhador();
+    EXPECT_FALSE(QFile::exists(antes.Arquivo));
+    EXPECT_GE(finais(pasta(QStringLiteral("queda"))).size(), 1);
+    EXPECT_TRUE(b.motor->timerReconectandoAtivo());
+
+    ASSERT_FALSE(servidores.startSource("engine_queda", "mp3").empty());
+    ASSERT_TRUE(espera([&] { return b.motor->lista().entrada(0)->Conectado; }, 30'000));
+    const TRadio volta = *b.motor->lista().entrada(0);
+    EXPECT_NE(volta.HandleID, antes.HandleID);
+    EXPECT_TRUE(espera([&] { return QFile::exists(volta.Arquivo); }, 5000));
+    b.chama(&Motor::BDesativarClick);
+    ASSERT_TRUE(espera([&] { return !b.motor->ocupado(); }, 30'000));
+    EXPECT_TRUE(provisorios(pasta(QStringLiteral("queda"))).isEmpty());
+    servidores.stopSource("engine_queda");
+}
+
+namespace {
+
+QString escreveIni(const QString& caminho, const QString& url, const QString& local) {
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write(QStringLiteral("[Configuracao]\r\nsAutoGravar=N\r\niTempoGravar=1\r\niTempoEspera2=50\r\n"
+                           "[URL]\r\nnoStreaming=1\r\nsDescricao0=Demo\r\nsUrl0=%1\r\nsLocal0=%2\r\n"
+                           "sBitrate0=64\r\nsSamplerate0=44100\r\nsFormato0=MP3\r\n")
+                .arg(url, local)
+                .toUtf8());
+    return caminho;
+}
+
+} // namespace
+
+TEST_F(MotorFixtureTest, HeadlessRecordsStopsOnSigtermAndRestartsOnTheWatchdog) {
+    const QString recorder = binDir() + QStringLiteral("/Audivane");
+    const QString local = tmp.filePath(QStringLiteral("headless"));
+    const QString ini = escreveIni(tmp.filePath(QStringLiteral("A.ini")),
+                                   QString::fromStdString(servidores.url("MP3")), local);
+    ASSERT_FALSE(ini.isEmpty());
+
+    // SIGTERM: every file named, settings saved, exit 0.
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(recorder,
+            {QStringLiteral("--headless"), QStringLiteral("--ini"), ini, QStringLiteral("--assume-online")});
+    ASSERT_TRUE(p.waitForStarted());
+    ASSERT_TRUE(espera([&] { return provisorios(local).size() == 1; }, 30'000)) << p.readAll().toStdString();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(30'000));
+    const QByteArray saida = p.readAll();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << saida.toStdString();
+    EXPECT_TRUE(provisorios(local).isEmpty());
+    EXPECT_EQ(finais(local).size(), 1);
+    EXPECT_TRUE(saida.contains("> ENCODE CMD: ")) << saida.toStdString();
+    EXPECT_TRUE(le(ini).contains("noStreaming=1"));
+    EXPECT_TRUE(le(ini).contains("sVersao=")); // written back whole
+
+    // The watchdog, with a limit any process passes and the clock 40 times faster: the first
+    // check (75 s) stops recording, names the file and ends for a restart with "S".
+    const QString localW = tmp.filePath(QStringLiteral("watchdog"));
+    const QString iniW = escreveIni(tmp.filePath(QStringLiteral("W.ini")),
+                                    QString::fromStdString(servidores.url("MP3")), localW);
+    QProcess w;
+    w.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("AUDIVANE_RESTART_BY_SUPERVISOR"), QStringLiteral("1"));
+    w.setProcessEnvironment(env);
+    w.start(recorder, {QStringLiteral("--headless"), QStringLiteral("--ini"), iniW,
+                       QStringLiteral("--assume-online"), QStringLiteral("--clock-speed"),
+                       QStringLiteral("40"), QStringLiteral("--memory-limit-kib"), QStringLiteral("1")});
+    ASSERT_TRUE(w.waitForFinished(60'000));
+    const QByteArray saidaW = w.readAll();
+    EXPECT_EQ(w.exitCode(), 0) << saidaW.toStdString();
+    EXPECT_TRUE(saidaW.contains("Reiniciando: --headless --ini " + iniW.toUtf8() +
+                                " --assume-online --clock-speed 40 --memory-limit-kib 1 S"))
+        << saidaW.toStdString();
+    EXPECT_TRUE(provisorios(localW).isEmpty());
+    EXPECT_GE(finais(localW).size(), 1);
+}
