@@ -18,7 +18,10 @@ public:
     // Every record is stored cut to the field widths.
     void append(const Station& station) { m_records.push_back(station.cortada()); }
     void replace(qsizetype i, const Station& station) { m_records.at(size_t(i)) = station.cortada(); }
-    void remove(qsizetype i) { m_records.erase(m_records.begin() + i); }
+    void remove(qsizetype i) {
+        (void)m_records.at(size_t(i)); // throws std::out_of_range like at()
+        m_records.erase(m_records.begin() + i);
+    }
     void clear() { m_records.clear(); }
 
 private:
