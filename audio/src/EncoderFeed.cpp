@@ -315,8 +315,15 @@ void EncoderFeed::Impl::write(std::unique_ptr<EncoderProcess> process, int rate)
             if (queueFrames_ < batchFrames(rate) && state_ != State::Closing) {
                 wake_.wait_for(lock, kPollStep);
             }
-            std::swap(batch, queue_);
-            queueFrames_ = 0;
+            // At most about a second at a time: what waits for the encoder stays in the queue,
+            // where its bound applies.
+            std::size_t taken = 0;
+            while (!queue_.empty() && taken < static_cast<std::size_t>(rate)) {
+                taken += queue_.front().frames();
+                queueFrames_ -= queue_.front().frames();
+                batch.push_back(std::move(queue_.front()));
+                queue_.pop_front();
+            }
             closing = state_ == State::Closing;
         }
         const bool have = !batch.empty();

@@ -163,8 +163,9 @@ TEST(EncoderFeed, StuckEncoderDropsTheOldestSoundAndNeverBlocksPush) {
         }
     }
     EXPECT_LT(slowest, 50ms);
-    // 4 s pushed, 1 s queued, at most a pipe's worth (0.4 s) taken: the rest is dropped.
-    EXPECT_GT(feed.droppedFrames(), 44100u * 2);
+    // 4 s pushed; 1 s queued, at most a second being written and a pipe's worth (0.4 s)
+    // taken: the rest is dropped.
+    EXPECT_GT(feed.droppedFrames(), 44100u * 3 / 2);
     EXPECT_LT(feed.droppedFrames(), 44100u * 3 + 2048);
 
     const auto before = Clock::now();
