@@ -2,10 +2,15 @@
 
 #include "common/Text.h"
 
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cctype>
+#include <string>
+#include <string_view>
+
+#include <dirent.h>
 
 namespace player {
 
@@ -56,12 +61,53 @@ QString dateKey(const QDate& date) {
     return date.toString(QStringLiteral("ddMMyy"));
 }
 
+bool maskMatches(std::string_view mask, std::string_view name) {
+    // Iterative glob with backtracking to the last "*"; ASCII letters compare without case.
+    const auto same = [](char a, char b) {
+        return a == b ||
+               std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    };
+    std::size_t m = 0;
+    std::size_t n = 0;
+    std::size_t star = std::string_view::npos;
+    std::size_t resume = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && mask[m] == '*') {
+            star = m++;
+            resume = n;
+        } else if (m < mask.size() && (mask[m] == '?' || same(mask[m], name[n]))) {
+            ++m;
+            ++n;
+        } else if (star != std::string_view::npos) {
+            m = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == '*') {
+        ++m;
+    }
+    return m == mask.size();
+}
+
 QStringList listFiles(const QString& folder, const QString& mask) {
-    QDir dir(folder);
-    QStringList names =
-        dir.entryList(QStringList{mask},
-                      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-    names.removeIf([](const QString& n) { return n.startsWith(u'.'); });
+    // Names only, straight from the directory: no entry is examined beyond its name, so a
+    // month of recordings lists in a few milliseconds.
+    QStringList names;
+    const std::string pattern = mask.toStdString();
+    const QByteArray path = QFile::encodeName(folder);
+    DIR* dir = ::opendir(path.constData());
+    if (dir == nullptr) {
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (!name.empty() && name[0] != '.' && maskMatches(pattern, name)) {
+            names.append(QFile::decodeName(entry->d_name));
+        }
+    }
+    ::closedir(dir);
     std::sort(names.begin(), names.end(),
               [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     return names;

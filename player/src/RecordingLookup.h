@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace player {
 
@@ -27,6 +28,10 @@ std::optional<RecordingTimes> parseRecordingName(const QString& name);
 
 // The six-character ddMMyy key of a date.
 QString dateKey(const QDate& date);
+
+// Whether a name matches a mask of "*" (any run) and "?" (any one character), letter case
+// ignored.
+bool maskMatches(std::string_view mask, std::string_view name);
 
 // Names of the entries of `folder` matching `mask` (wildcards, letter case ignored), without
 // those beginning with ".", sorted by name ignoring letter case.

@@ -233,6 +233,30 @@ TEST(RecordingLookup, NamesParseOnlyWithValidTimes) {
     EXPECT_EQ(dateKey(QDate(2009, 12, 31)), QStringLiteral("311209"));
 }
 
+TEST(RecordingLookup, MasksMatchLikeTheFileSystemsWildcards) {
+    struct Case {
+        const char* mask;
+        const char* name;
+        bool matches;
+    } const cases[] = {
+        {"110112*a110112*.mp3", "1101120800a1101120830.mp3", true},
+        {"110112*a110112*.mp3", "1101120800a1101120830.MP3", true},
+        {"110112*a110112*.mp3", "1101120800a1201120030.mp3", false},
+        {"110112*a110112*.mp3", "1101120800.mp3", false},
+        {"110112*a110112*.mp3", "1101120800a1101120830.mp3.part", false},
+        {"110112*a110112*.mp3", "110112a110112.mp3", true},
+        {"100112*a110112*.mp3", "1001122350a1101120020.mp3", true},
+        {"*.mp3", ".mp3", true},
+        {"a?c", "abc", true},
+        {"a?c", "ac", false},
+        {"*", "", true},
+        {"", "x", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(maskMatches(c.mask, c.name), c.matches) << c.mask << " / " << c.name;
+    }
+}
+
 TEST(RecordingLookup, ListingSortsIgnoringCaseAndSkipsDotNames) {
     Folder folder({"b.mp3", "A.mp3", "c.txt", ".hidden.mp3"});
     EXPECT_EQ(listFiles(folder.path(), QStringLiteral("*.mp3")), (QStringList{"A.mp3", "b.mp3"}));
