@@ -250,8 +250,9 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     const QString foldedKey = fold(key);
     const auto k = sec.keys.constFind(foldedKey);
     if (k != sec.keys.constEnd()) {
+        // Rewritten in place under the name the file already spells it with.
         Line& line = sec.lines[size_t(*k)];
-        line.text = text;
+        line.text = line.key + QLatin1Char('=') + clean;
         line.value = clean;
         return;
     }

@@ -129,7 +129,7 @@ TEST(IniFile, WritesInPlaceAppendsToSectionAndAddsSectionsAtTheEnd) {
     ASSERT_TRUE(ini.save());
     EXPECT_EQ(readAll(path), QByteArray("; kept\r\n"
                                         "[System]\r\n"
-                                        "ISOM=0\r\n"
+                                        "iSom=0\r\n"
                                         "other line\r\n"
                                         "iIdioma=0\r\n"
                                         "sVersao=2026.01.00.1\r\n"

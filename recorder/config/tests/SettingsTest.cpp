@@ -227,7 +227,7 @@ TEST_F(SettingsTest, HandWrittenFileWithOddCaseQuotesHexAndWindows1252) {
     EXPECT_TRUE(saved.contains("\r\niCorR=255\r\n"));
     EXPECT_TRUE(saved.contains("\r\niLimite=24\r\n"));
     EXPECT_TRUE(saved.contains("\r\nsVolume=0,25\r\n"));
-    EXPECT_TRUE(saved.contains("sDescricao0=R\xC3\xA1"
+    EXPECT_TRUE(saved.contains("sdescricao0=R\xC3\xA1"
                                "dio Cora\xC3\xA7\xC3\xA3o "));
 }
 
