@@ -22,6 +22,16 @@ if(TARGET audio_stream_encoder_test)
         AUDIO_TEST_ENCODER="$<TARGET_FILE:audio_test_encoder>")
     add_dependencies(audio_stream_encoder_test audio_test_encoder)
 endif()
+# The real encoders, from the "Encoders" folder beside the programs (made by the encoder
+# part, which this folder reads after this file).
+function(_streams_need_encoders)
+    foreach(encoders audivane_encoder_links audivane_aac_encoder audivane_lame_launcher)
+        if(TARGET ${encoders} AND TARGET audio_stream_encoder_test)
+            add_dependencies(audio_stream_encoder_test ${encoders})
+        endif()
+    endforeach()
+endfunction()
+cmake_language(DEFER CALL _streams_need_encoders)
 
 audivane_add_gtest(NAME audio_stream_concurrency_test
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/StreamConcurrencyTest.cpp

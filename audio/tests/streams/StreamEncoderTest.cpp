@@ -180,14 +180,15 @@ TEST(RecordAcrossFiles, EndingChannelClosesItsFile) {
     ASSERT_TRUE(servers.available());
     const std::string url = servers.startSource("streams_drop_record", "aac");
     ASSERT_FALSE(url.empty());
-    audio::SoundSystem sound;
-    ASSERT_TRUE(sound.init({.forceSilentOutput = true}));
-    const audio::Handle channel = sound.openUrl(url, {}, {});
-    ASSERT_NE(channel, 0u) << audio::lastError();
+    // Declared before the sound system: its free callback uses them until it is gone.
     std::atomic<int> frees{0};
     std::atomic<bool> fileDoneAtFree{false};
     const fs::path dir = scratchDir("drop-record");
     const std::string file = (dir / "take.mp3").string();
+    audio::SoundSystem sound;
+    ASSERT_TRUE(sound.init({.forceSilentOutput = true}));
+    const audio::Handle channel = sound.openUrl(url, {}, {});
+    ASSERT_NE(channel, 0u) << audio::lastError();
     ASSERT_TRUE(sound.setFreeCallback(channel, [&](audio::Handle) {
         fileDoneAtFree = decodeFile(file).frames > 0;
         ++frees;
