@@ -9,8 +9,10 @@
 #include "LoopbackFixture.h"
 #include "audio/SoundSystem.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -193,6 +195,9 @@ TEST_F(MotorFixtureTest, SourceStoppedThenBackGetsANewFile) {
     const TRadio volta = *b.motor->lista().entrada(0);
     EXPECT_NE(volta.HandleID, antes.HandleID);
     EXPECT_TRUE(espera([&] { return QFile::exists(volta.Arquivo); }, 5000));
+    // Stop in a later minute than the new file's start: a file that starts and ends in the
+    // minute of an earlier closed file would meet its name (kept provisional and logged).
+    ASSERT_TRUE(espera([&] { return DataHoraArquivo(b.relogio.now()) > volta.TempoInicio; }, 10'000));
     b.chama(&Motor::BDesativarClick);
     ASSERT_TRUE(espera([&] { return !b.motor->ocupado(); }, 30'000));
     EXPECT_TRUE(provisorios(pasta(QStringLiteral("queda"))).isEmpty());
@@ -262,4 +267,42 @@ TEST_F(MotorFixtureTest, HeadlessRecordsStopsOnSigtermAndRestartsOnTheWatchdog) 
         << saidaW.toStdString();
     EXPECT_TRUE(provisorios(localW).isEmpty());
     EXPECT_GE(finais(localW).size(), 1);
+}
+
+TEST_F(MotorFixtureTest, AfterACrashTheNextStartNamesTheLeftoverFile) {
+    const QString recorder = binDir() + QStringLiteral("/Audivane");
+    const QString local = tmp.filePath(QStringLiteral("queda-brusca"));
+    const QString ini = escreveIni(tmp.filePath(QStringLiteral("C.ini")),
+                                   QString::fromStdString(servidores.url("MP3")), local);
+    QProcess p;
+    p.start(recorder,
+            {QStringLiteral("--headless"), QStringLiteral("--ini"), ini, QStringLiteral("--assume-online")});
+    ASSERT_TRUE(p.waitForStarted());
+    ASSERT_TRUE(espera([&] { return provisorios(local).size() == 1; }, 30'000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    p.kill(); // no chance to close anything
+    ASSERT_TRUE(p.waitForFinished(10'000));
+    const QString deixado = provisorios(local).value(0);
+    ASSERT_FALSE(deixado.isEmpty());
+    const QDateTime modificado = QFileInfo(local + QLatin1Char('/') + deixado).lastModified();
+
+    // The next start (clock 40 times faster) finds it untouched for two minutes and names it
+    // with its last-modification minute as the end. The station is unreachable this time, so
+    // that no new file of the same minutes can meet it.
+    const QString ini2 = escreveIni(tmp.filePath(QStringLiteral("C2.ini")),
+                                    QString::fromStdString(servidores.url("REFUSED")), local);
+    QProcess q;
+    q.setProcessChannelMode(QProcess::MergedChannels);
+    q.start(recorder,
+            {QStringLiteral("--headless"), QStringLiteral("--ini"), ini, QStringLiteral("--assume-online"),
+             QStringLiteral("--clock-speed"), QStringLiteral("40")});
+    ASSERT_TRUE(q.waitForStarted());
+    const QString esperado =
+        StampProvisorio(deixado) + QLatin1Char('a') + DataHoraArquivo(modificado) + QStringLiteral(".mp3");
+    EXPECT_TRUE(espera([&] { return QFile::exists(local + QLatin1Char('/') + esperado); }, 20'000))
+        << finais(local).join(QLatin1Char(' ')).toStdString();
+    ::kill(static_cast<pid_t>(q.processId()), SIGTERM);
+    ASSERT_TRUE(q.waitForFinished(30'000));
+    EXPECT_EQ(q.exitCode(), 0) << q.readAll().toStdString();
+    EXPECT_TRUE(provisorios(local).isEmpty());
 }
