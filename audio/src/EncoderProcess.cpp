@@ -20,6 +20,7 @@ namespace audio::detail {
 namespace {
 
 constexpr std::size_t kErrorKeep = 4096;
+constexpr int kInputPipeBytes = 256 * 1024;
 
 void closeFd(int& fd) {
     if (fd >= 0) {
@@ -109,6 +110,11 @@ bool EncoderProcess::start(const std::vector<std::string>& arguments, const std:
         ::close(input[1]);
         return fail(ErrorCreate, "pipe: " + errnoText(error));
     }
+
+    // A larger pipe lets the writer hand over a whole batch at once while the encoder reads
+    // in small blocks at its own pace (fewer wake-ups on both sides). Kept modest: a user's
+    // pipes share a limit, past which new pipes get a single page.
+    ::fcntl(input[1], F_SETPIPE_SZ, kInputPipeBytes);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -151,7 +151,7 @@ TEST(EncoderFeed, StuckEncoderDropsTheOldestSoundAndNeverBlocksPush) {
 
     std::vector<float> buffer;
     const std::size_t chunk = 1024;
-    const std::size_t total = 44100 * 4;
+    const std::size_t total = 44100 * 6;
     auto slowest = Clock::duration::zero();
     for (std::size_t at = 0; at < total; at += chunk) {
         counterFrames(static_cast<std::uint32_t>(at), chunk, buffer);
@@ -163,10 +163,10 @@ TEST(EncoderFeed, StuckEncoderDropsTheOldestSoundAndNeverBlocksPush) {
         }
     }
     EXPECT_LT(slowest, 50ms);
-    // 4 s pushed; 1 s queued, at most a second being written and a pipe's worth (0.4 s)
+    // 6 s pushed; 1 s queued, at most a second being written and a pipe's worth (1.5 s)
     // taken: the rest is dropped.
-    EXPECT_GT(feed.droppedFrames(), 44100u * 3 / 2);
-    EXPECT_LT(feed.droppedFrames(), 44100u * 3 + 2048);
+    EXPECT_GT(feed.droppedFrames(), 44100u * 2);
+    EXPECT_LT(feed.droppedFrames(), 44100u * 5 + 2048);
 
     const auto before = Clock::now();
     EXPECT_FALSE(feed.stop());
