@@ -774,6 +774,20 @@ void Motor::limpaPastas(bool apenasPequenos, bool virada) {
             this, [this] { contagem_.viradaTerminada(); }, Qt::QueuedConnection);
 }
 
+void Motor::BExcluirTodosClick() {
+    trabalhador_->post("limpeza", [this] {
+        QStringList pastas;
+        for (const Estacao& e : config_.cdsListaUrl)
+            pastas << e.Local.trimmed();
+        QSet<QString> emUso;
+        for (const TRadio& r : ListaRadioGravando_.copia())
+            if (!r.Arquivo.isEmpty())
+                emUso.insert(QDir::cleanPath(r.Arquivo));
+        for (const QString& a : storage::ExcluiTodosArquivos(pastas, emUso).apagados)
+            log(QStringLiteral("## APAGADO ") + a + QStringLiteral(" às ") + hora());
+    });
+}
+
 void Motor::recuperaProvisorios() {
     QSet<QString> emUso;
     for (const TRadio& r : ListaRadioGravando_.copia())

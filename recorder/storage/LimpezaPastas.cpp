@@ -59,4 +59,21 @@ ResultadoLimpeza LimpaPastasGravacao(const QStringList& pastas, bool apenasPeque
     return r;
 }
 
+ResultadoLimpeza ExcluiTodosArquivos(const QStringList& pastas, const QSet<QString>& emUso) {
+    ResultadoLimpeza r;
+    for (const QString& bruto : pastas) {
+        const QString pasta = bruto.trimmed();
+        if (pasta.isEmpty())
+            continue;
+        const QDir dir(pasta);
+        for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+            const QString caminho = QDir::cleanPath(dir.absoluteFilePath(info.fileName()));
+            if (emUso.contains(caminho))
+                continue;
+            (QFile::remove(caminho) ? r.apagados : r.naoApagados) << caminho;
+        }
+    }
+    return r;
+}
+
 } // namespace storage

@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+inline void PrintTo(const QStringList& s, std::ostream* os) {
+    *os << s.join(QLatin1Char(' ')).toStdString();
+}
+
 using storage::LimpaPastasGravacao;
 
 namespace {
@@ -69,5 +75,11 @@ TEST(LimpaPastasGravacao, RetentionAndTinyFilesByAgeSizeAndKind) {
         EXPECT_TRUE(QFile::exists(tmp.filePath(QStringLiteral("Backup/velho.mp3"))));
         EXPECT_TRUE(r.naoApagados.isEmpty());
         EXPECT_EQ(r.apagados.size(), pequenos ? 2 : 4);
+
+        // Deleting everything still spares hidden files, sub-folders and the file in use.
+        storage::ExcluiTodosArquivos({pasta}, emUso);
+        EXPECT_EQ(QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                  (QStringList{".oculto", "gravando.mp3"}));
+        EXPECT_TRUE(QFile::exists(pasta + QStringLiteral("/sub/velho.mp3")));
     }
 }

@@ -64,6 +64,8 @@ public slots:
     void setTempoGravar(int minutos);
     // Lowers the memory limit (tests).
     void setLimiteMemoriaKiB(qint64 kib);
+    // The developer's "delete every file of every recording folder" (files being written stay).
+    void BExcluirTodosClick();
     // Stops as the toggle does when recording, waits for the worker, then emits encerrado().
     void encerra();
     // The dead-channel check and memory watchdog, at once (tests).

@@ -27,4 +27,8 @@ struct ResultadoLimpeza {
 ResultadoLimpeza LimpaPastasGravacao(const QStringList& pastas, bool apenasPequenos, int diasGravar,
                                      const QDateTime& agora, const QSet<QString>& emUso = {});
 
+// The developer's "delete every file" action: every file the clean-up would consider, whatever
+// its age or size, except the files in use.
+ResultadoLimpeza ExcluiTodosArquivos(const QStringList& pastas, const QSet<QString>& emUso = {});
+
 } // namespace storage
