@@ -219,6 +219,7 @@ QComboBox#ComboDiretorio {
 QComboBox#ComboDiretorio::drop-down { width: 24px; border-left: 1px solid #050606;
   background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #8d929a, stop:1 #3b3f46);
   border-top-right-radius: 4px; border-bottom-right-radius: 4px; }
+QComboBox#ComboDiretorio::down-arrow { image: url(:/player/arrow-down.png); width: 10px; height: 6px; }
 QComboBox#ComboDiretorio QAbstractItemView { background: #121613; color: #dff5d6;
   selection-background-color: #4fae33; selection-color: #061006; border: 1px solid #000; }
 QCalendarWidget QWidget#qt_calendar_navigationbar {
