@@ -27,6 +27,8 @@ struct EncoderLimits {
 
 class EncoderFeed {
 public:
+    // log is called from the feed's writer thread and from the threads that call start(),
+    // stop() and the destructor; it must not wait for any of them (post, do not block).
     explicit EncoderFeed(LogCallback log, EncoderLimits limits = {});
     ~EncoderFeed(); // stops a running encoder as stop() does
     EncoderFeed(const EncoderFeed&) = delete;
