@@ -355,6 +355,14 @@ void Channel::runDownload() {
         if (rc > 0) {
             deliverBlock(block, static_cast<std::size_t>(rc));
             armDeadline();
+            if (static_cast<std::size_t>(rc) < sizeof block / 2) {
+                // Servers send a live stream in small pieces (an MP3 frame each, some 40 a
+                // second): let the socket gather a quarter of a second instead of waking
+                // this thread and the decoder for each piece.
+                std::unique_lock lock(stateMutex_);
+                stateChanged_.wait_for(lock, std::chrono::milliseconds(250),
+                                       [this] { return closing_.load(); });
+            }
         } else if (rc == 0) {
             if (avio_feof(io.get())) {
                 rc = AVERROR_EOF;
