@@ -86,6 +86,9 @@ TEST_F(MotorTest, StartListsEveryStationInOrderAndArmsReconnection) {
     Bancada b(config({estacao("Um", "http://a/um", "MP3"), estacao("Dois", "http://a/dois", "OGG"),
                       estacao("Tres", "http://a/tres", "OPUS")}),
               som, 1.0);
+    b.antesDeDestruir = [this] {
+        som.junta();
+    }; // its callback threads end first
     GridGravandoModel grid;
     QObject::connect(b.motor, &Motor::listaAlterada, &grid, &GridGravandoModel::aplica);
     b.chama(&Motor::BDesativarClick);
@@ -133,6 +136,9 @@ TEST_F(MotorTest, RotationCutsFilesThatJoinAndCopiesThemToBackup) {
     som.online("http://a/um", true);
     Bancada b(config({estacao("Um", "http://a/um", "MP3")}), som, 60.0); // one minute per real second
     b.chama(&Motor::BDesativarClick);
+    b.antesDeDestruir = [this] {
+        som.junta();
+    }; // its callback threads end first
     ASSERT_TRUE(espera([&] { return finais(pasta("Um")).size() >= 3; }, 8000));
     const QStringList f = finais(pasta("Um"));
     for (int i = 0; i + 1 < f.size(); ++i)
@@ -158,6 +164,9 @@ TEST_F(MotorTest, DroppedStationIsClosedAndReconnectedAfterThirtySeconds) {
     Bancada b(
         config({estacao("Um", "http://a/um", "AAC"), estacao("Dois", "http://a/dois", "OGG", false)}, 10),
         som, 20.0);
+    b.antesDeDestruir = [this] {
+        som.junta();
+    }; // its callback threads end first
     b.chama(&Motor::BDesativarClick);
     ASSERT_TRUE(espera([&] { return b.motor->Gravando() && !b.motor->ocupado(); }));
     EXPECT_FALSE(b.motor->timerReconectandoAtivo());
@@ -203,6 +212,9 @@ TEST_F(MotorTest, LostConnectionStopsEveryStationThenAPassBringsThemBack) {
     som.online("http://a/dois", true);
     Bancada b(config({estacao("Um", "http://a/um", "MP3"), estacao("Dois", "http://a/dois", "MP3")}, 10), som,
               20.0);
+    b.antesDeDestruir = [this] {
+        som.junta();
+    }; // its callback threads end first
     b.chama(&Motor::BDesativarClick);
     ASSERT_TRUE(espera([&] { return b.motor->Gravando() && !b.motor->ocupado(); }));
     const auto h0 = b.motor->lista().entrada(0)->HandleID;
@@ -236,6 +248,9 @@ TEST_F(MotorTest, StopWithAStationOfflineAndWhileARotationRuns) {
     auto c = config({estacao("Um", "http://a/um", "MP3"), estacao("Fora", "http://a/fora", "MP3")});
     c.iTempoEspera2 = 400; // a rotation that lasts
     Bancada b(std::move(c), som, 60.0);
+    b.antesDeDestruir = [this] {
+        som.junta();
+    }; // its callback threads end first
     b.chama(&Motor::BDesativarClick);
     ASSERT_TRUE(espera([&] { return b.motor->Gravando() && !b.motor->ocupado(); }));
     // The rotation starts about one real second later; stop in the middle of it.
@@ -259,6 +274,9 @@ TEST_F(MotorTest, StopWithAStationOfflineAndWhileARotationRuns) {
 TEST_F(MotorTest, WatchdogRestartsOnlyAboveTheLimitAndAfterEveryFileIsNamed) {
     som.online("http://a/um", true);
     Bancada b(config({estacao("Um", "http://a/um", "MP3")}, 10), som, 1.0);
+    b.antesDeDestruir = [this] {
+        som.junta();
+    }; // its callback threads end first
     b.contaProvisorios = [&] {
         return static_cast<int>(provisorios(pasta("Um")).size());
     };
@@ -300,6 +318,9 @@ TEST_F(MotorTest, LeftoverProvisionalFilesGetTheirFinalNamesAndNothingIsOverwrit
     cria(pasta("Um") + QStringLiteral("/0405261000.mp3"), "ocupado", agora.addSecs(-10));
     som.online("http://a/um", true);
     Bancada b(config({e}, 10), som, 1.0, agora);
+    b.antesDeDestruir = [this] {
+        som.junta();
+    }; // its callback threads end first
     b.motor->aguardaTrabalhador();
     EXPECT_EQ(le(pasta("Um") + QStringLiteral("/0405260930a0405260940.mp3")).left(5), "velho");
     EXPECT_EQ(le(pasta("Um-backup") + QStringLiteral("/0405260930a0405260940.mp3")).left(5), "velho");
@@ -325,6 +346,9 @@ TEST_F(MotorTest, CutButtonActsOncePerMinute) {
     som.online("http://a/um", true);
     Bancada b(config({estacao("Um", "http://a/um", "OGG")}, 10), som, 1.0,
               QDateTime(QDate(2026, 5, 4), QTime(10, 0, 57)));
+    b.antesDeDestruir = [this] {
+        som.junta();
+    }; // its callback threads end first
     b.chama(&Motor::BDesativarClick);
     ASSERT_TRUE(espera([&] { return b.motor->Gravando() && !b.motor->ocupado(); }));
     b.chama(&Motor::BFecharGerarNovoClick); // same minute: nothing
