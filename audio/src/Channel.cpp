@@ -119,6 +119,7 @@ Channel::Channel(ChannelSetup setup) : setup_(std::move(setup)) {}
 
 Channel::~Channel() {
     finish();
+    av_channel_layout_uninit(&converterLayout_);
 }
 
 void Channel::log(const std::string& line) const {
