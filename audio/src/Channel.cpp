@@ -240,7 +240,15 @@ void Channel::finish() {
 
 int Channel::connect(std::string url, OpenedIoPtr& io, std::string& firstBytes) {
     for (int hop = 0; hop < 5; ++hop) {
+        // Only network streams: an address (or a playlist entry) must not make us read a
+        // local file or start another protocol.
+        const std::string scheme = lower(url.substr(0, 8));
+        if (scheme.rfind("http://", 0) != 0 && scheme.rfind("https://", 0) != 0) {
+            log("Stream " + url + ": only http and https addresses are opened");
+            return ErrorFileOpen;
+        }
         AVDictionary* options = nullptr;
+        av_dict_set(&options, "protocol_whitelist", "http,https,tls,tcp", 0);
         av_dict_set(&options, "icy", "1", 0);
         av_dict_set(&options, "user_agent", "Audivane", 0);
         av_dict_set(&options, "reconnect", "0", 0);
@@ -470,8 +478,16 @@ int Channel::openHls() {
     }
     format->interrupt_callback = {&Channel::interrupted, this};
     format->max_analyze_duration = 2 * AV_TIME_BASE;
+    const std::string scheme = lower(setup_.url.substr(0, 8));
+    if (scheme.rfind("http://", 0) != 0 && scheme.rfind("https://", 0) != 0) {
+        avformat_free_context(format);
+        log("HLS stream " + setup_.url + ": only http and https addresses are opened");
+        return ErrorFileOpen;
+    }
     AVDictionary* options = nullptr;
     av_dict_set(&options, "user_agent", "Audivane", 0);
+    // Segments and keys over the network only, never local files named by a playlist.
+    av_dict_set(&options, "protocol_whitelist", "http,https,tls,tcp,crypto", 0);
     armDeadline();
     const int rc = avformat_open_input(&format, setup_.url.c_str(), hls, &options);
     av_dict_free(&options);

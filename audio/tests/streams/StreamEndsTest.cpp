@@ -62,6 +62,7 @@ TEST(StreamFailures, GiveNoChannelAndTheirCode) {
         {"playlist without playlist processing", "PLS", false, false, audio::ErrorFileForm},
         {"MP3 stream through the HLS demuxer", "MP3", true, true, audio::ErrorFileForm},
         {"HLS that is not found", "NOT_FOUND", true, true, audio::ErrorFileOpen},
+        {"playlist naming a local file", "LOCAL_PLS", false, true, audio::ErrorFileOpen},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,6 +74,13 @@ TEST(StreamFailures, GiveNoChannelAndTheirCode) {
         EXPECT_EQ(channel, 0u);
         EXPECT_EQ(audio::lastError(), c.error);
         EXPECT_EQ(reports.ends.load(), 0); // a channel that never existed does not end
+    }
+    for (const char* local : {"file:///etc/hostname", "/etc/hostname", "pipe:0"}) {
+        SCOPED_TRACE(local);
+        EXPECT_EQ(sound.openUrl(local, {}, {}), 0u);
+        EXPECT_EQ(audio::lastError(), audio::ErrorFileOpen);
+        EXPECT_EQ(sound.openHlsUrl(local, {}, {}), 0u);
+        EXPECT_EQ(audio::lastError(), audio::ErrorFileOpen);
     }
     EXPECT_EQ(sound.statistics().openChannels, 0);
 }
