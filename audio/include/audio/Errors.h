@@ -21,7 +21,7 @@ enum Error : int {
     ErrorIllegalParam = 20,
     ErrorNoPlay = 24,
     ErrorNotFile = 27,
-    ErrorNoNet = 32, // no network / name not resolved
+    ErrorNoNet = 32,  // no network / name not resolved
     ErrorCreate = 33, // cannot create (encoder program or output file)
     ErrorNotAvailable = 37,
     ErrorTimeout = 40,
