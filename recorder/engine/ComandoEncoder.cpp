@@ -14,11 +14,23 @@ QString CitaArgumento(const QString& texto) {
     return QString::fromStdString(audio::quoteArgument(texto.toStdString()));
 }
 
+bool BitrateValido(const QString& bitrate) {
+    const QString br = bitrate.trimmed();
+    if (br.isEmpty())
+        return false;
+    for (const QChar ch : br)
+        if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
 std::optional<QString> MontaComandoEncoder(int frequenciaCanal, const QString& arquivo, const QString& nome,
                                            const QString& bitrate, const QString& samplerate,
                                            const QString& formato, const CaminhosEncoder& c) {
     const QString q = QStringLiteral("\"");
     const QString freq = QString::number(frequenciaCanal);
+    if (!BitrateValido(bitrate))
+        return std::nullopt;
     const QString br = bitrate.trimmed();
     if (formato == QLatin1String("MP3")) {
         bool ok = false;

@@ -399,7 +399,10 @@ bool Motor::StartGravacao(audio::Handle canal, const QByteArray& url, const QStr
     const auto comando = MontaComandoEncoder(info ? info->sampleRate : 0, arquivo, nomeCitado,
                                              bitrate.trimmed(), samplerate, formato, caminhos_);
     if (!comando) {
-        log(QStringLiteral("    #ERRO#(STARTGravacao) : Samplerate inválido: ") + samplerate);
+        if (!BitrateValido(bitrate))
+            log(QStringLiteral("    #ERRO#(STARTGravacao) : Bitrate inválido: ") + bitrate);
+        else
+            log(QStringLiteral("    #ERRO#(STARTGravacao) : Samplerate inválido: ") + samplerate);
         return false;
     }
     log(QStringLiteral("ENCODE CMD: ") + *comando);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -51,6 +52,39 @@ TEST(MontaComandoEncoder, FourFormatsByteForByte) {
                                     QStringLiteral("OGG"), c)
                     .has_value());
     EXPECT_EQ(TaxaSaidaEncoder(QStringLiteral("MP3"), QStringLiteral(" 22050")), 22050);
+}
+
+TEST(MontaComandoEncoder, BitrateThatIsNotAllDigitsStartsNoEncoder) {
+    const CaminhosEncoder c = CaminhosEncoder::NaPasta(QStringLiteral("/opt/Rec"));
+    const QString f = QStringLiteral("\"/d/G/2608161856.mp3\"");
+    const QString nome = CitaArgumento(QStringLiteral("Radio X"));
+    struct {
+        const char* bitrate;
+        bool aceito;
+    } casos[] = {
+        {"128", true},       {" 96\t", true},
+        {"0064", true},      {"", false},
+        {"   ", false},      {"128 -o /etc/x", false},
+        {"128 --tt", false}, {"-128", false},
+        {"+128", false},     {"12.8", false},
+        {"128k", false},     {"128\"", false},
+        {"1 28", false},     {"\xd9\xa1\xd9\xa2\xd9\xa8", false}, // Arabic-Indic digits: not 0-9
+    };
+    for (const auto& k : casos) {
+        const QString br = QString::fromUtf8(k.bitrate);
+        EXPECT_EQ(BitrateValido(br), k.aceito) << k.bitrate;
+        for (const char* formato : {"MP3", "OGG", "OPUS", "AAC"}) {
+            const auto linha = MontaComandoEncoder(48000, f, nome, br, QStringLiteral("44100"),
+                                                   QString::fromUtf8(formato), c);
+            EXPECT_EQ(linha.has_value(), k.aceito) << k.bitrate << " " << formato;
+            if (linha) {
+                // The trimmed digits are exactly one argument, right after the bit-rate switch.
+                const auto args = audio::splitCommandLine(linha->toStdString());
+                const auto it = std::find(args.begin(), args.end(), br.trimmed().toStdString());
+                EXPECT_NE(it, args.end()) << formato;
+            }
+        }
+    }
     EXPECT_EQ(TaxaSaidaEncoder(QStringLiteral("OGG"), QStringLiteral("22050")), 0);
 }
 

@@ -23,9 +23,14 @@ struct CaminhosEncoder {
 // the argument instead of ending it. Plain text is simply enclosed in quotes.
 QString CitaArgumento(const QString& texto);
 
+// Whether the bit rate, once trimmed, is a non-empty run of the digits 0-9: anything else
+// (a sign, a blank inside, a quote, a second argument) must never reach a command line.
+bool BitrateValido(const QString& bitrate);
+
 // The format's command line. `arquivo` and `nome` arrive already quoted (the name may be empty).
 // `frequenciaCanal` is the opened channel's sample rate. Empty text for an unknown format;
-// nothing at all when the station's sample rate is not an integer in MP3 (no encoder starts).
+// nothing at all when the bit rate is not all digits, or when the station's sample rate is not an
+// integer in MP3 (no encoder starts).
 std::optional<QString> MontaComandoEncoder(int frequenciaCanal, const QString& arquivo, const QString& nome,
                                            const QString& bitrate, const QString& samplerate,
                                            const QString& formato, const CaminhosEncoder& caminhos);
