@@ -72,6 +72,12 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(servidores.available());
         ASSERT_TRUE(tmp.isValid());
+        // A program folder of our own: the recorder writes its "Erros.log" beside itself, and the
+        // shared build folder must stay as the build left it. Its encoders are the real ones.
+        ASSERT_TRUE(QDir().mkpath(programa()));
+        ASSERT_TRUE(
+            QFile::link(binDir() + QStringLiteral("/Encoders"), programa() + QStringLiteral("/Encoders")));
+        ASSERT_TRUE(QFile::copy(binDir() + QStringLiteral("/Audivane"), recorder()));
         audio::Settings s;
         s.forceSilentOutput = true;
         ASSERT_TRUE(som.init(s));
@@ -95,12 +101,14 @@ protected:
     ConfiguracaoMotor config(std::vector<Estacao> estacoes) {
         ConfiguracaoMotor c;
         c.cdsListaUrl = std::move(estacoes);
-        c.pastaPrograma = binDir();
+        c.pastaPrograma = programa();
         c.iTempoGravar = 1;
         c.iTempoEspera2 = 50;
         return c;
     }
     QString pasta(const QString& nome) { return tmp.filePath(nome); }
+    QString programa() const { return tmp.filePath(QStringLiteral("programa")); }
+    QString recorder() const { return programa() + QStringLiteral("/Audivane"); }
 
     const fixture::LoopbackFixture servidores;
     QTemporaryDir tmp;
@@ -221,7 +229,6 @@ QString escreveIni(const QString& caminho, const QString& url, const QString& lo
 } // namespace
 
 TEST_F(MotorFixtureTest, HeadlessRecordsStopsOnSigtermAndRestartsOnTheWatchdog) {
-    const QString recorder = binDir() + QStringLiteral("/Audivane");
     const QString local = tmp.filePath(QStringLiteral("headless"));
     const QString ini = escreveIni(tmp.filePath(QStringLiteral("A.ini")),
                                    QString::fromStdString(servidores.url("MP3")), local);
@@ -230,7 +237,7 @@ TEST_F(MotorFixtureTest, HeadlessRecordsStopsOnSigtermAndRestartsOnTheWatchdog) 
     // SIGTERM: every file named, settings saved, exit 0.
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(recorder,
+    p.start(recorder(),
             {QStringLiteral("--headless"), QStringLiteral("--ini"), ini, QStringLiteral("--assume-online")});
     ASSERT_TRUE(p.waitForStarted());
     ASSERT_TRUE(espera([&] { return provisorios(local).size() == 1; }, 30'000)) << p.readAll().toStdString();
@@ -256,9 +263,9 @@ TEST_F(MotorFixtureTest, HeadlessRecordsStopsOnSigtermAndRestartsOnTheWatchdog) 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("AUDIVANE_RESTART_BY_SUPERVISOR"), QStringLiteral("1"));
     w.setProcessEnvironment(env);
-    w.start(recorder, {QStringLiteral("--headless"), QStringLiteral("--ini"), iniW,
-                       QStringLiteral("--assume-online"), QStringLiteral("--clock-speed"),
-                       QStringLiteral("40"), QStringLiteral("--memory-limit-kib"), QStringLiteral("1")});
+    w.start(recorder(), {QStringLiteral("--headless"), QStringLiteral("--ini"), iniW,
+                         QStringLiteral("--assume-online"), QStringLiteral("--clock-speed"),
+                         QStringLiteral("40"), QStringLiteral("--memory-limit-kib"), QStringLiteral("1")});
     ASSERT_TRUE(w.waitForFinished(60'000));
     const QByteArray saidaW = w.readAll();
     EXPECT_EQ(w.exitCode(), 0) << saidaW.toStdString();
@@ -267,15 +274,16 @@ TEST_F(MotorFixtureTest, HeadlessRecordsStopsOnSigtermAndRestartsOnTheWatchdog) 
         << saidaW.toStdString();
     EXPECT_TRUE(provisorios(localW).isEmpty());
     EXPECT_GE(finais(localW).size(), 1);
+    // The restart went into the error log of the program's own folder.
+    EXPECT_TRUE(le(programa() + QStringLiteral("/Erros.log")).contains("Reiniciando sistema"));
 }
 
 TEST_F(MotorFixtureTest, AfterACrashTheNextStartNamesTheLeftoverFile) {
-    const QString recorder = binDir() + QStringLiteral("/Audivane");
     const QString local = tmp.filePath(QStringLiteral("queda-brusca"));
     const QString ini = escreveIni(tmp.filePath(QStringLiteral("C.ini")),
                                    QString::fromStdString(servidores.url("MP3")), local);
     QProcess p;
-    p.start(recorder,
+    p.start(recorder(),
             {QStringLiteral("--headless"), QStringLiteral("--ini"), ini, QStringLiteral("--assume-online")});
     ASSERT_TRUE(p.waitForStarted());
     ASSERT_TRUE(espera([&] { return provisorios(local).size() == 1; }, 30'000));
@@ -293,8 +301,8 @@ TEST_F(MotorFixtureTest, AfterACrashTheNextStartNamesTheLeftoverFile) {
                                     QString::fromStdString(servidores.url("REFUSED")), local);
     QProcess q;
     q.setProcessChannelMode(QProcess::MergedChannels);
-    q.start(recorder,
-            {QStringLiteral("--headless"), QStringLiteral("--ini"), ini, QStringLiteral("--assume-online"),
+    q.start(recorder(),
+            {QStringLiteral("--headless"), QStringLiteral("--ini"), ini2, QStringLiteral("--assume-online"),
              QStringLiteral("--clock-speed"), QStringLiteral("40")});
     ASSERT_TRUE(q.waitForStarted());
     const QString esperado =
