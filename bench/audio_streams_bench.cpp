@@ -8,6 +8,7 @@
 // CPU, resident memory per station and the dropped samples.
 
 #include "LoopbackFixture.h"
+#include "ProcessStats.h"
 #include "audio/SoundSystem.h"
 
 #include <sys/resource.h>
@@ -21,27 +22,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-namespace {
-
-double cpuSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double residentMiB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stod(line.substr(6)) / 1024.0;
-        }
-    }
-    return 0;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     const int stations = argc > 1 ? std::atoi(argv[1]) : 20;
@@ -61,7 +41,7 @@ int main(int argc, char** argv) {
     if (!sound.init({.forceSilentOutput = true})) {
         return 1;
     }
-    const double rssBefore = residentMiB();
+    const double rssBefore = bench::residentMiB();
     std::vector<audio::Handle> channels;
     for (int i = 0; i < stations; ++i) {
         const audio::Handle h = sound.openUrl(servers.url("MP3"), {}, {});
@@ -84,24 +64,24 @@ int main(int argc, char** argv) {
     }
     // Let every station's connection burst pass before measuring.
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    const double cpuStart = cpuSeconds(RUSAGE_SELF);
+    const double cpuStart = bench::cpuSeconds(RUSAGE_SELF);
     const auto wallStart = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const double cpu = cpuSeconds(RUSAGE_SELF) - cpuStart;
+    const double cpu = bench::cpuSeconds(RUSAGE_SELF) - cpuStart;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    const double rss = residentMiB();
+    const double rss = bench::residentMiB();
     int playing = 0;
     for (const audio::Handle h : channels) {
         playing += sound.activity(h) != audio::Activity::Stopped ? 1 : 0;
     }
     const auto stats = sound.statistics();
-    const double childrenBefore = cpuSeconds(RUSAGE_CHILDREN);
+    const double childrenBefore = bench::cpuSeconds(RUSAGE_CHILDREN);
     for (const audio::Handle h : channels) {
         sound.stopEncoder(h);
     }
     // lame's CPU is known once it has ended (reaped); it ran from start to stop, a bit more
     // than the measured window.
-    const double encoders = cpuSeconds(RUSAGE_CHILDREN) - childrenBefore;
+    const double encoders = bench::cpuSeconds(RUSAGE_CHILDREN) - childrenBefore;
     sound.free();
     std::filesystem::remove_all(dir);
 

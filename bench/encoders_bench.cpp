@@ -7,6 +7,7 @@
 // the test encoder that reads and discards, so that only our own side is measured.
 
 #include "EncoderFeed.h"
+#include "ProcessStats.h"
 #include "audio/CommandLine.h"
 
 #include <chrono>
@@ -20,23 +21,6 @@
 #include <thread>
 #include <vector>
 
-namespace {
-
-double cpuSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-long peakKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     const int channels = argc > 1 ? std::atoi(argv[1]) : 20;
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 30;
@@ -47,7 +31,7 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
 
-    const long baseKiB = peakKiB();
+    const long baseKiB = bench::peakKiB();
     std::vector<std::unique_ptr<audio::detail::EncoderFeed>> feeds;
     for (int c = 0; c < channels; ++c) {
         feeds.push_back(std::make_unique<audio::detail::EncoderFeed>(
@@ -70,7 +54,7 @@ int main(int argc, char** argv) {
     const std::size_t block = 1152;
     std::vector<float> sound(block * 2);
     unsigned noise = 1;
-    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+    const double cpuBefore = bench::cpuSeconds(RUSAGE_SELF);
     const auto start = std::chrono::steady_clock::now();
     const std::size_t total = static_cast<std::size_t>(seconds) * rate;
     for (std::size_t at = 0; at < total; at += block) {
@@ -87,14 +71,14 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_until(
             start + std::chrono::duration<double>(static_cast<double>(at + block) / rate / speed));
     }
-    const long peak = peakKiB();
+    const long peak = bench::peakKiB();
     std::uint64_t dropped = 0;
     for (auto& feed : feeds) {
         dropped += feed->droppedFrames();
         feed->stop();
     }
-    const double ours = cpuSeconds(RUSAGE_SELF) - cpuBefore;
-    const double encoders = cpuSeconds(RUSAGE_CHILDREN);
+    const double ours = bench::cpuSeconds(RUSAGE_SELF) - cpuBefore;
+    const double encoders = bench::cpuSeconds(RUSAGE_CHILDREN);
     const double audio = static_cast<double>(seconds) * channels;
     std::printf("channels %d, %d s each at %.1fx real time, encoder %s\n", channels, seconds, speed,
                 kind.c_str());

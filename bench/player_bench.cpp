@@ -2,6 +2,7 @@
 // 100 other files under 5 ms; F10 to the first sound under 300 ms; playing with meters and
 // spectrum under 5 % of one core.
 // Usage: player_bench [seconds of playing for the CPU figure, default 10]
+#include "ProcessStats.h"
 #include "RecordingLookup.h"
 #include "TfrmToca.h"
 #include "ToneMp3.h"
@@ -16,8 +17,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -30,13 +29,6 @@ namespace {
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 void wait(int ms) {
@@ -138,11 +130,11 @@ int main(int argc, char* argv[]) {
     // 3. CPU while playing with the meters and the spectrum running.
     window.BPlayClick();
     wait(500);
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = bench::cpuSeconds();
     QElapsedTimer wall;
     wall.start();
     wait(playSeconds * 1000);
-    const double cpu = cpuSeconds() - cpu0;
+    const double cpu = bench::cpuSeconds() - cpu0;
     const double seconds = static_cast<double>(wall.elapsed()) / 1000.0;
     std::printf("playing with meters and spectrum: %.2f %% of one core over %.1f s (position %lld ms)\n",
                 100.0 * cpu / seconds, seconds, static_cast<long long>(window.audioMusicas().positionMs()));
