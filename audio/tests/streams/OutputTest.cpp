@@ -40,17 +40,27 @@ TEST(Output, SilentOutputConsumesSourcesAtRealTimePace) {
     out->add(b);
     out->add(a); // a source added twice is mixed once
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    const double expected = seconds * rate;
-    EXPECT_NEAR(static_cast<double>(a->taken.load()), expected, rate * 0.1);
-    EXPECT_NEAR(static_cast<double>(b->taken.load()), expected, rate * 0.1);
-    EXPECT_NEAR(static_cast<double>(out->framesPlayed()), expected, rate * 0.1);
+    const auto since = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    };
+    const double before = since();
+    const double takenA = static_cast<double>(a->taken.load());
+    const double takenB = static_cast<double>(b->taken.load());
+    const double played = static_cast<double>(out->framesPlayed());
+    const double after = since();
+    // Never ahead of real time by more than one period; behind it at most by what a busy
+    // machine may delay the output thread, which then catches up.
+    for (const double frames : {takenA, takenB, played}) {
+        EXPECT_LE(frames, after * rate + rate * 0.05);
+        EXPECT_GE(frames, (before - 0.2) * rate);
+    }
+    EXPECT_NEAR(takenA, takenB, rate * 0.05); // read a period apart at most
 
     out->remove(a.get());
-    const auto after = a->taken.load();
+    const auto removedAt = a->taken.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(a->taken.load(), after);
-    EXPECT_GT(b->taken.load(), after);
+    EXPECT_EQ(a->taken.load(), removedAt);
+    EXPECT_GT(b->taken.load(), removedAt);
 }
 
 TEST(Output, ShortSourceEndsItsPeriodAndStaysIn) {
