@@ -761,15 +761,8 @@ void Motor::TimerAtualizaInformacaoTimer() {
 }
 
 void Motor::limpaPastas(bool apenasPequenos, bool virada) {
-    QStringList pastas;
-    for (const Estacao& e : config_.cdsListaUrl)
-        pastas << e.Local.trimmed();
-    QSet<QString> emUso;
-    for (const TRadio& r : ListaRadioGravando_.copia())
-        if (!r.Arquivo.isEmpty())
-            emUso.insert(QDir::cleanPath(r.Arquivo));
-    const auto r =
-        storage::LimpaPastasGravacao(pastas, apenasPequenos, config_.iDiasGravar, relogio_.now(), emUso);
+    const auto r = storage::LimpaPastasGravacao(pastasDasEstacoes(), apenasPequenos, config_.iDiasGravar,
+                                                relogio_.now(), arquivosEmUso());
     for (const QString& a : r.apagados)
         log(QStringLiteral("## APAGADO ") + a + QStringLiteral(" às ") + hora());
     if (virada)
@@ -779,23 +772,28 @@ void Motor::limpaPastas(bool apenasPequenos, bool virada) {
 
 void Motor::BExcluirTodosClick() {
     trabalhador_->post("limpeza", [this] {
-        QStringList pastas;
-        for (const Estacao& e : config_.cdsListaUrl)
-            pastas << e.Local.trimmed();
-        QSet<QString> emUso;
-        for (const TRadio& r : ListaRadioGravando_.copia())
-            if (!r.Arquivo.isEmpty())
-                emUso.insert(QDir::cleanPath(r.Arquivo));
-        for (const QString& a : storage::ExcluiTodosArquivos(pastas, emUso).apagados)
+        for (const QString& a : storage::ExcluiTodosArquivos(pastasDasEstacoes(), arquivosEmUso()).apagados)
             log(QStringLiteral("## APAGADO ") + a + QStringLiteral(" às ") + hora());
     });
 }
 
-void Motor::recuperaProvisorios() {
+QStringList Motor::pastasDasEstacoes() const {
+    QStringList pastas;
+    for (const Estacao& e : config_.cdsListaUrl)
+        pastas << e.Local.trimmed();
+    return pastas;
+}
+
+QSet<QString> Motor::arquivosEmUso() const {
     QSet<QString> emUso;
     for (const TRadio& r : ListaRadioGravando_.copia())
         if (!r.Arquivo.isEmpty())
             emUso.insert(QDir::cleanPath(r.Arquivo));
+    return emUso;
+}
+
+void Motor::recuperaProvisorios() {
+    const QSet<QString> emUso = arquivosEmUso();
     QSet<QString> vistas;
     const QDateTime agora = relogio_.now();
     for (const Estacao& e : config_.cdsListaUrl) {

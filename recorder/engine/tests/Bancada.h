@@ -3,6 +3,7 @@
 // The engine on its own thread with a scripted or real sound layer, a clock that runs faster
 // than real time, and every line it reports collected for the test to read.
 
+#include "engine/ArquivoGravacao.h"
 #include "engine/Motor.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
@@ -46,6 +49,30 @@ inline QCoreApplication& aplicacao() {
     static char* argv[] = {nome, nullptr};
     static QCoreApplication app(argc, argv);
     return app;
+}
+
+// Final names in a folder (DDMMYYHHMMaDDMMYYHHMM.ext), in name order.
+inline QStringList finais(const QString& pasta) {
+    static const QRegularExpression re(QStringLiteral("^[0-9]{10}a[0-9]{10}\\."));
+    QStringList r;
+    for (const QString& n : QDir(pasta).entryList(QDir::Files, QDir::Name))
+        if (re.match(n).hasMatch())
+            r << n;
+    return r;
+}
+
+// Provisional names in a folder, in name order.
+inline QStringList provisorios(const QString& pasta) {
+    QStringList r;
+    for (const QString& n : QDir(pasta).entryList(QDir::Files, QDir::Name))
+        if (!engine::StampProvisorio(n).isEmpty())
+            r << n;
+    return r;
+}
+
+inline QByteArray le(const QString& caminho) {
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Waits (real time) until cond holds; false after limiteMs.

@@ -33,28 +33,6 @@ QString binDir() {
     return QString::fromLocal8Bit(qgetenv("AUDIVANE_BIN_DIR"));
 }
 
-QStringList finais(const QString& pasta) {
-    static const QRegularExpression re(QStringLiteral("^[0-9]{10}a[0-9]{10}\\."));
-    QStringList r;
-    for (const QString& n : QDir(pasta).entryList(QDir::Files, QDir::Name))
-        if (re.match(n).hasMatch())
-            r << n;
-    return r;
-}
-
-QStringList provisorios(const QString& pasta) {
-    QStringList r;
-    for (const QString& n : QDir(pasta).entryList(QDir::Files, QDir::Name))
-        if (!StampProvisorio(n).isEmpty())
-            r << n;
-    return r;
-}
-
-QByteArray le(const QString& caminho) {
-    QFile f(caminho);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // Seconds of sound the file decodes to (FFmpeg's command-line tool), -1 when it does not decode.
 double segundosDecodificados(const QString& arquivo) {
     QProcess p;

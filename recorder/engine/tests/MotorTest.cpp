@@ -20,28 +20,6 @@ using namespace engine;
 
 namespace {
 
-QStringList finais(const QString& pasta) {
-    static const QRegularExpression re(QStringLiteral("^[0-9]{10}a[0-9]{10}\\."));
-    QStringList r;
-    for (const QString& n : QDir(pasta).entryList(QDir::Files, QDir::Name))
-        if (re.match(n).hasMatch())
-            r << n;
-    return r;
-}
-
-QStringList provisorios(const QString& pasta) {
-    QStringList r;
-    for (const QString& n : QDir(pasta).entryList(QDir::Files, QDir::Name))
-        if (!StampProvisorio(n).isEmpty())
-            r << n;
-    return r;
-}
-
-QByteArray le(const QString& caminho) {
-    QFile f(caminho);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 class MotorTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(tmp.isValid()); }

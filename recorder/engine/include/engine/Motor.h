@@ -19,7 +19,9 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <memory>
@@ -101,6 +103,9 @@ private:
     void TentaReconectarNoStreaming();
     void streamingParado(audio::Handle canal);
     void limpaPastas(bool apenasPequenos, bool virada);
+    // Recording folders of the stations, and the files being written now (never deleted).
+    QStringList pastasDasEstacoes() const;
+    QSet<QString> arquivosEmUso() const;
     void recuperaProvisorios();
 
     // Steps (worker).
