@@ -82,8 +82,10 @@ TEST_P(RecordKinds, FileDecodesAtItsRateAndLength) {
         << audio::lastError();
     EXPECT_TRUE(sound.encoderRunning(channel));
     std::this_thread::sleep_for(3s);
-    ASSERT_TRUE(sound.stopEncoder(channel));
+    // Sound decoded while the encoder is being stopped is held for the next file, so this file
+    // covers the time up to the stop request, however long the stop itself takes.
     const double recorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(sound.stopEncoder(channel));
     EXPECT_FALSE(sound.encoderRunning(channel));
     EXPECT_EQ(sound.statistics().droppedEncoderFrames, 0u);
 
