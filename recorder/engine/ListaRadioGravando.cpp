@@ -36,7 +36,13 @@ void ListaRadioGravando::AdicionaListaRadioGravando(std::uint32_t AHandleID, con
     avisa(AlteracaoLista::Adicionada, static_cast<int>(lista_.size()) - 1, r);
 }
 
-bool ListaRadioGravando::substitui(int indice, const TRadio& novo) {
+bool ListaRadioGravando::altera(int indice, const std::function<void(TRadio&)>& mudanca) {
+    // Entries are replaced whole, so an observer always gets a consistent record.
+    std::lock_guard lock(m_);
+    if (indice < 0 || indice >= static_cast<int>(lista_.size()))
+        return false;
+    TRadio novo = lista_[static_cast<std::size_t>(indice)];
+    mudanca(novo);
     lista_[static_cast<std::size_t>(indice)] = novo;
     avisa(AlteracaoLista::Alterada, indice, novo);
     return true;
@@ -44,35 +50,24 @@ bool ListaRadioGravando::substitui(int indice, const TRadio& novo) {
 
 bool ListaRadioGravando::AtualizaListaRadioGravando(int AIndex, const QString& AArquivo,
                                                     const QString& ADataHoraInicial) {
-    std::lock_guard lock(m_);
-    if (AIndex < 0 || AIndex >= static_cast<int>(lista_.size()))
-        return false;
-    TRadio r = lista_[static_cast<std::size_t>(AIndex)];
-    r.Arquivo = AArquivo;
-    r.TempoInicio = ADataHoraInicial;
-    return substitui(AIndex, r);
+    return altera(AIndex, [&](TRadio& r) {
+        r.Arquivo = AArquivo;
+        r.TempoInicio = ADataHoraInicial;
+    });
 }
 
 bool ListaRadioGravando::AtualizaListaRadioGravandoBufferizandoParaConectada(
     int AIndex, std::uint32_t AHandleID, const QString& AArquivo, const QString& ADataHoraInicial) {
-    std::lock_guard lock(m_);
-    if (AIndex < 0 || AIndex >= static_cast<int>(lista_.size()))
-        return false;
-    TRadio r = lista_[static_cast<std::size_t>(AIndex)];
-    r.Arquivo = AArquivo;
-    r.TempoInicio = ADataHoraInicial;
-    r.HandleID = AHandleID;
-    r.Conectado = true;
-    return substitui(AIndex, r);
+    return altera(AIndex, [&](TRadio& r) {
+        r.Arquivo = AArquivo;
+        r.TempoInicio = ADataHoraInicial;
+        r.HandleID = AHandleID;
+        r.Conectado = true;
+    });
 }
 
 bool ListaRadioGravando::MarcaDesconectado(int AIndex) {
-    std::lock_guard lock(m_);
-    if (AIndex < 0 || AIndex >= static_cast<int>(lista_.size()))
-        return false;
-    TRadio r = lista_[static_cast<std::size_t>(AIndex)];
-    r.Conectado = false;
-    return substitui(AIndex, r);
+    return altera(AIndex, [](TRadio& r) { r.Conectado = false; });
 }
 
 bool ListaRadioGravando::RemListaRadioGravando(int AIndex) {

@@ -54,7 +54,8 @@ public:
     int tamanho() const;
 
 private:
-    bool substitui(int indice, const TRadio& novo);
+    // Changes entry indice under the lock and tells the observer; false when there is none.
+    bool altera(int indice, const std::function<void(TRadio&)>& mudanca);
     void avisa(AlteracaoLista::Tipo tipo, int indice, const TRadio& r = {});
 
     mutable std::mutex m_;
