@@ -17,11 +17,6 @@ audivane_add_gtest(NAME audio_stream_ends_test
 audivane_add_gtest(NAME audio_stream_encoder_test
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/StreamEncoderTest.cpp
     LIBS audio loopback_fixture PkgConfig::FFMPEG FIXTURES icecast TIMEOUT 240)
-if(TARGET audio_stream_encoder_test)
-    target_compile_definitions(audio_stream_encoder_test PRIVATE
-        AUDIO_TEST_ENCODER="$<TARGET_FILE:audio_test_encoder>")
-    add_dependencies(audio_stream_encoder_test audio_test_encoder)
-endif()
 # The real encoders, from the "Encoders" folder beside the programs (made by the encoder
 # part, which this folder reads after this file).
 function(_streams_need_encoders)
@@ -36,8 +31,11 @@ cmake_language(DEFER CALL _streams_need_encoders)
 audivane_add_gtest(NAME audio_stream_concurrency_test
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/StreamConcurrencyTest.cpp
     LIBS audio loopback_fixture PkgConfig::FFMPEG FIXTURES icecast TIMEOUT 180)
-if(TARGET audio_stream_concurrency_test)
-    target_compile_definitions(audio_stream_concurrency_test PRIVATE
-        AUDIO_TEST_ENCODER="$<TARGET_FILE:audio_test_encoder>")
-    add_dependencies(audio_stream_concurrency_test audio_test_encoder)
-endif()
+
+# The tests that record through the tiny test encoder.
+foreach(test audio_stream_encoder_test audio_stream_concurrency_test)
+    if(TARGET ${test})
+        target_compile_definitions(${test} PRIVATE AUDIO_TEST_ENCODER="$<TARGET_FILE:audio_test_encoder>")
+        add_dependencies(${test} audio_test_encoder)
+    endif()
+endforeach()
