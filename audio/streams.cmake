@@ -17,13 +17,23 @@ audivane_add_gtest(NAME audio_stream_ends_test
 audivane_add_gtest(NAME audio_stream_encoder_test
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/StreamEncoderTest.cpp
     LIBS audio loopback_fixture PkgConfig::FFMPEG FIXTURES icecast TIMEOUT 240)
+audivane_add_gtest(NAME audio_sound_device_test
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/SoundDeviceTest.cpp
+    LIBS audio loopback_fixture PkgConfig::FFMPEG FIXTURES icecast sound_server TIMEOUT 60)
+
+audivane_add_gtest(NAME audio_stream_https_test
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/StreamHttpsTest.cpp
+    LIBS audio loopback_fixture PkgConfig::FFMPEG FIXTURES icecast TIMEOUT 60)
+
 # The real encoders, from the "Encoders" folder beside the programs (made by the encoder
 # part, which this folder reads after this file).
 function(_streams_need_encoders)
     foreach(encoders audivane_encoder_links audivane_aac_encoder audivane_lame_launcher)
-        if(TARGET ${encoders} AND TARGET audio_stream_encoder_test)
-            add_dependencies(audio_stream_encoder_test ${encoders})
-        endif()
+        foreach(test audio_stream_encoder_test audio_stream_https_test)
+            if(TARGET ${encoders} AND TARGET ${test})
+                add_dependencies(${test} ${encoders})
+            endif()
+        endforeach()
     endforeach()
 endfunction()
 cmake_language(DEFER CALL _streams_need_encoders)

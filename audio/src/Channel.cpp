@@ -257,14 +257,21 @@ int Channel::connect(std::string url, OpenedIoPtr& io, std::string& firstBytes) 
         AVIOContext* raw = nullptr;
         armDeadline();
         int rc = 0;
+        std::string tlsFailure;
         {
             ResponseLineCapture capture(lines);
             rc = avio_open2(&raw, url.c_str(), AVIO_FLAG_READ, &interrupt, &options);
+            tlsFailure = capture.tlsFailure();
         }
         av_dict_free(&options);
         if (rc < 0) {
             if (closing_) {
                 return ErrorUnknown;
+            }
+            if (!tlsFailure.empty() && !timedOut_) {
+                // The server answered, but not in TLS (or not acceptably): no network fault.
+                log("Stream " + url + " cannot be opened: TLS connection failed: " + tlsFailure);
+                return ErrorFileOpen;
             }
             log("Stream " + url + " cannot be opened: " + avErrorText(rc));
             return timedOut_ || rc == AVERROR_EXIT ? ErrorTimeout : errorFromAv(rc);
@@ -359,12 +366,17 @@ void Channel::runDownload() {
             break;
         }
         armDeadline(); // time spent waiting for room is no stall of the server
+        const std::int64_t readStart = nowNs();
         rc = avio_read_partial(io.get(), reinterpret_cast<unsigned char*>(block),
                                static_cast<int>(std::min(space, sizeof block)));
+        // A read that returned at once found its data already waiting. Over TLS each read
+        // hands over a single record however much is queued, so a short read then does not
+        // mean the connection is drained: keep reading.
+        const bool waited = nowNs() - readStart > 10'000'000;
         if (rc > 0) {
             deliverBlock(block, static_cast<std::size_t>(rc));
             armDeadline();
-            if (static_cast<std::size_t>(rc) < sizeof block / 2) {
+            if (static_cast<std::size_t>(rc) < sizeof block / 2 && waited) {
                 // Servers send a live stream in small pieces (an MP3 frame each, some 40 a
                 // second): let the socket gather a quarter of a second instead of waking
                 // this thread and the decoder for each piece.

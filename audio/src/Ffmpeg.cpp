@@ -2,8 +2,10 @@
 
 #include "audio/Errors.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -11,29 +13,52 @@ namespace audio::detail {
 
 namespace {
 
-thread_local std::vector<std::string>* responseLines = nullptr;
+thread_local ResponseLineCapture* capture = nullptr;
 
 void logHook(void* context, int level, const char* format, va_list args) {
+    if (capture) {
+        va_list copy;
+        va_copy(copy, args);
+        ResponseLineCapture::collect(context, level, format, copy);
+        va_end(copy);
+    }
     if (level >= AV_LOG_TRACE) {
-        // The HTTP client traces every response line as header='...'.
-        if (responseLines && format && std::strcmp(format, "header='%s'\n") == 0) {
-            va_list copy;
-            va_copy(copy, args);
-            const char* line = va_arg(copy, const char*);
-            va_end(copy);
-            if (line && *line) {
-                if (std::strncmp(line, "HTTP/", 5) == 0 || std::strncmp(line, "ICY ", 4) == 0) {
-                    responseLines->clear(); // a new response (after a redirect)
-                }
-                responseLines->emplace_back(line);
-            }
-        }
         return;
     }
     av_log_default_callback(context, level, format, args);
 }
 
 } // namespace
+
+void ResponseLineCapture::collect(void* context, int level, const char* format, va_list args) {
+    if (!format) {
+        return;
+    }
+    if (level >= AV_LOG_TRACE) {
+        // The HTTP client traces every response line as header='...'.
+        if (std::strcmp(format, "header='%s'\n") == 0) {
+            const char* line = va_arg(args, const char*);
+            if (line && *line) {
+                if (std::strncmp(line, "HTTP/", 5) == 0 || std::strncmp(line, "ICY ", 4) == 0) {
+                    capture->lines_.clear(); // a new response (after a redirect)
+                }
+                capture->lines_.emplace_back(line);
+            }
+        }
+        return;
+    }
+    const AVClass* avClass = context ? *static_cast<const AVClass* const*>(context) : nullptr;
+    const char* name = avClass && avClass->item_name ? avClass->item_name(context) : nullptr;
+    if (level <= AV_LOG_ERROR && capture->tlsFailure_.empty() && name && std::strcmp(name, "tls") == 0) {
+        char text[256] = {};
+        std::vsnprintf(text, sizeof text, format, args);
+        capture->tlsFailure_ = text;
+        while (!capture->tlsFailure_.empty() &&
+               std::isspace(static_cast<unsigned char>(capture->tlsFailure_.back()))) {
+            capture->tlsFailure_.pop_back();
+        }
+    }
+}
 
 void initFfmpeg() {
     static std::once_flag once;
@@ -44,12 +69,13 @@ void initFfmpeg() {
     });
 }
 
-ResponseLineCapture::ResponseLineCapture(std::vector<std::string>& lines) : previous_(responseLines) {
-    responseLines = &lines;
+ResponseLineCapture::ResponseLineCapture(std::vector<std::string>& lines)
+    : lines_(lines), previous_(capture) {
+    capture = this;
 }
 
 ResponseLineCapture::~ResponseLineCapture() {
-    responseLines = previous_;
+    capture = previous_;
 }
 
 std::string avErrorText(int error) {

@@ -9,6 +9,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <cstdarg>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,7 +66,8 @@ int errorFromAv(int error);
 void initFfmpeg();
 
 // While one lives, the HTTP client's response lines on this thread are collected (the lines
-// of the latest response only, redirects replace them). FFmpeg reports them nowhere else.
+// of the latest response only, redirects replace them), and so is the TLS client's first
+// complaint. FFmpeg reports either nowhere else: a failed handshake is a bare EIO.
 class ResponseLineCapture {
 public:
     explicit ResponseLineCapture(std::vector<std::string>& lines);
@@ -73,8 +75,16 @@ public:
     ResponseLineCapture(const ResponseLineCapture&) = delete;
     ResponseLineCapture& operator=(const ResponseLineCapture&) = delete;
 
+    // Why the TLS connection failed ("An unexpected TLS packet was received."), or "".
+    const std::string& tlsFailure() const { return tlsFailure_; }
+
+    // FFmpeg's log hook hands each message to the capture of its thread, if any.
+    static void collect(void* context, int level, const char* format, va_list args);
+
 private:
-    std::vector<std::string>* previous_;
+    std::vector<std::string>& lines_;
+    std::string tlsFailure_;
+    ResponseLineCapture* previous_;
 };
 
 } // namespace audio::detail

@@ -1,0 +1,135 @@
+// Streams over HTTPS: the loopback server relays the MP3 mount over TLS with a self-signed
+// certificate made at the fixture's start. Public radio is recorded whatever certificate its
+// server shows (FFmpeg's TLS client does not verify peers unless told to), so the stream opens,
+// its buffer fills, its headers arrive and an encoder records it. An https address whose
+// server does not speak TLS, or whose port is closed, gives no channel and "cannot open".
+
+#include "LoopbackFixture.h"
+#include "StreamTestSupport.h"
+#include "audio/SoundSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace streamtest;
+namespace fs = std::filesystem;
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST(HttpsStream, OpensBuffersCarriesHeadersAndRecords) {
+    const fixture::LoopbackFixture servers;
+    ASSERT_TRUE(servers.available());
+    const std::string url = servers.url("HTTPS");
+    ASSERT_EQ(url.rfind("https://", 0), 0u) << url;
+    audio::SoundSystem sound;
+    ASSERT_TRUE(sound.init({.forceSilentOutput = true}));
+
+    std::mutex mutex;
+    std::vector<std::string> statusLines;
+    std::size_t bytes = 0;
+    auto onDownload = [&](const char* data, std::size_t length) {
+        std::lock_guard lock(mutex);
+        if (length > 0) {
+            bytes += length;
+        } else if (data) {
+            statusLines.emplace_back(data);
+        }
+    };
+    const audio::Handle channel = sound.openUrl(url, {.statusLines = true, .autoFree = true}, onDownload);
+    ASSERT_NE(channel, 0u) << url << " error " << audio::lastError();
+    EXPECT_EQ(sound.info(channel)->sampleRate, 44100);
+    EXPECT_EQ(sound.info(channel)->channels, 2);
+    EXPECT_GE(bufferWait(sound, channel, 15s), 0.0) << "buffer wait did not end";
+
+    const auto headers = sound.httpHeaders(channel);
+    ASSERT_FALSE(headers.empty());
+    EXPECT_EQ(headers.front(), "HTTP/1.0 200 OK");
+    EXPECT_TRUE(contains(headers, "Content-Type: audio/mpeg"));
+    const auto icy = sound.icyHeaders(channel);
+    EXPECT_TRUE(contains(icy, "icy-br: 128") || contains(icy, "icy-br:128"));
+    EXPECT_TRUE(contains(icy, "icy-name: Loopback relay") || contains(icy, "icy-name:Loopback relay"));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(statusLines, headers);
+        EXPECT_GT(bytes, 0u);
+    }
+
+    ASSERT_TRUE(sound.setVolume(channel, 0.0f));
+    ASSERT_TRUE(sound.play(channel));
+    std::this_thread::sleep_for(1500ms); // the server's burst is decoded, then the real pace
+    const fs::path dir = fs::temp_directory_path() / ("audivane-https-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string file = (dir / "take.mp3").string();
+    const std::string lame = std::string(std::getenv("AUDIVANE_BIN_DIR")) + "/Encoders/lame";
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(sound.startEncoder(
+        channel, "\"" + lame + "\" --quiet -r -s 44100 -b 128 --cbr - -o \"" + file + "\"", 44100))
+        << audio::lastError();
+    std::this_thread::sleep_for(3s);
+    const double recorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(sound.stopEncoder(channel));
+    EXPECT_EQ(sound.activity(channel), audio::Activity::Playing);
+    EXPECT_EQ(sound.statistics().droppedEncoderFrames, 0u);
+
+    const DecodedFile decoded = decodeFile(file);
+    EXPECT_EQ(decoded.codec, "mp3float");
+    ASSERT_EQ(decoded.sampleRate, 44100);
+    EXPECT_NEAR(static_cast<double>(decoded.frames) / decoded.sampleRate, recorded, 0.6);
+    sound.free();
+    fs::remove_all(dir);
+}
+
+struct Failure {
+    const char* name; // fixture address
+    int error;
+    const char* logged; // what the log line says besides the address
+};
+
+class HttpsFailure : public ::testing::TestWithParam<Failure> {};
+
+TEST_P(HttpsFailure, GivesNoChannelAndCannotOpen) {
+    const Failure failure = GetParam();
+    const fixture::LoopbackFixture servers;
+    ASSERT_TRUE(servers.available());
+    audio::SoundSystem sound;
+    ASSERT_TRUE(sound.init({.forceSilentOutput = true}));
+    std::mutex mutex;
+    std::vector<std::string> log;
+    sound.setLogCallback([&](const std::string& line) {
+        std::lock_guard lock(mutex);
+        log.push_back(line);
+    });
+    const std::string url = servers.url(failure.name);
+    const auto start = std::chrono::steady_clock::now();
+    const audio::Handle channel = sound.openUrl(url, {}, {});
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(channel, 0u);
+    EXPECT_EQ(audio::lastError(), failure.error) << url;
+    EXPECT_LT(took, 5.0) << "a failed handshake must not wait for the connection timeout";
+    EXPECT_EQ(sound.statistics().openChannels, 0);
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+        return line.find(url) != std::string::npos;
+    })) << "the failure is logged with its address";
+}
+
+const Failure failures[] = {
+    {"HTTPS_PLAIN", audio::ErrorFileOpen, "TLS connection failed: An unexpected TLS packet was received."},
+    {"HTTPS_REFUSED", audio::ErrorFileOpen, "Connection refused"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Loopback, HttpsFailure, ::testing::ValuesIn(failures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
