@@ -11,17 +11,27 @@ packages=(
     lame vorbis-tools opus-tools ffmpeg
     icecast2 curl python3
     libgtest-dev libgmock-dev
-    xvfb xauth imagemagick
+    xvfb xauth imagemagick openssl
 )
+# A sound server for the tests of the real output device (a null sink; no card needed),
+# without the desktop session packages it recommends.
+sound_packages=(pulseaudio pulseaudio-utils libasound2-plugins)
 
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 missing=()
 for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    installed "$p" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+missing_sound=()
+for p in "${sound_packages[@]}"; do
+    installed "$p" || missing_sound+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && [ ${#missing_sound[@]} -eq 0 ] && exit 0
 
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
+sudo=()
+[ "$(id -u)" -ne 0 ] && sudo=(sudo -E)
 export DEBIAN_FRONTEND=noninteractive
-$sudo -E apt-get update -q
-$sudo -E apt-get install -y -q -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold "${missing[@]}"
+"${sudo[@]}" apt-get update -q
+apt_install=("${sudo[@]}" apt-get install -y -q -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold)
+[ ${#missing[@]} -eq 0 ] || "${apt_install[@]}" "${missing[@]}"
+[ ${#missing_sound[@]} -eq 0 ] || "${apt_install[@]}" --no-install-recommends "${missing_sound[@]}"
