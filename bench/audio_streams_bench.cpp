@@ -1,8 +1,10 @@
 // Cost of recording N internet radio stations at once through the sound layer: N channels of
 // the loopback Icecast's 128 kbit/s MP3 mount, each played (muted but one) and recorded
 // through lame with the recorder's MP3 command line for S seconds.
-//   audio_streams_bench [N=20] [S=60] [lame|none]
-// "none" records nothing, to tell the cost of reception and decoding from that of feeding.
+//   audio_streams_bench [N=20] [S=60] [lame|null|none]
+// "none" records nothing, to tell the cost of reception and decoding from that of feeding;
+// "null" feeds a stand-in encoder that reads its input and discards it, to measure the
+// feeding without the load of N lame processes on the machine.
 // Needs the loopback servers running: python3 tests/fixture/loopback.py --dir build/fixture start
 // Reports our process's CPU per second of audio per station (encoders apart), the encoders'
 // CPU, resident memory per station and the dropped samples.
@@ -26,7 +28,8 @@
 int main(int argc, char** argv) {
     const int stations = argc > 1 ? std::atoi(argv[1]) : 20;
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 60;
-    const bool record = argc <= 3 || std::string(argv[3]) != "none";
+    const std::string mode = argc > 3 ? argv[3] : "lame";
+    const bool record = mode != "none";
     const fixture::LoopbackFixture servers;
     if (!servers.available()) {
         std::fprintf(stderr, "loopback servers not running (tests/fixture/loopback.py start)\n");
@@ -51,10 +54,11 @@ int main(int argc, char** argv) {
         }
         const std::string file = (dir / ("station" + std::to_string(i) + ".mp3")).string();
         const std::string command =
-            "\"" + std::string(AUDIVANE_ENCODERS_DIR) +
-            "/lame\" --priority 0 --alt-preset standard  -r -s 44100 -b 128 --cbr --tt "
-            "\"Bench\" --ta \"Bench\" - -o \"" +
-            file + "\"";
+            mode == "null" ? "\"" + std::string(AUDIVANE_TEST_ENCODER) + "\" null \"" + file + "\""
+                           : "\"" + std::string(AUDIVANE_ENCODERS_DIR) +
+                                 "/lame\" --priority 0 --alt-preset standard  -r -s 44100 -b 128 --cbr --tt "
+                                 "\"Bench\" --ta \"Bench\" - -o \"" +
+                                 file + "\"";
         sound.setVolume(h, i == 0 ? 0.5f : 0.0f);
         if (record && !sound.startEncoder(h, command, 44100)) {
             std::fprintf(stderr, "station %d: encoder did not start: error %d\n", i, audio::lastError());
@@ -66,6 +70,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::seconds(3));
     const double cpuStart = bench::cpuSeconds(RUSAGE_SELF);
     const auto wallStart = std::chrono::steady_clock::now();
+    std::fprintf(stderr, "measuring %d s\n", seconds); // a profiler may attach now
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const double cpu = bench::cpuSeconds(RUSAGE_SELF) - cpuStart;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();

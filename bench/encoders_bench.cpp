@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
 
     // A tone with some noise, in blocks of one MP3 frame, as a decoder would push them.
     const std::size_t block = 1152;
-    std::vector<float> sound(block * 2);
+    std::vector<std::int16_t> sound(block * 2);
     unsigned noise = 1;
     const double cpuBefore = bench::cpuSeconds(RUSAGE_SELF);
     const auto start = std::chrono::steady_clock::now();
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
             const double t = static_cast<double>(at + i) / rate;
             const float v = 0.3f * static_cast<float>(std::sin(2 * M_PI * 440.0 * t)) +
                             0.05f * (static_cast<float>(noise >> 8) / 16777216.0f - 0.5f);
-            sound[2 * i] = sound[2 * i + 1] = v;
+            sound[2 * i] = sound[2 * i + 1] = static_cast<std::int16_t>(std::lround(v * 32767.0f));
         }
         for (auto& feed : feeds) {
             feed->push(sound.data(), block, rate);

@@ -6,6 +6,8 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -132,9 +134,15 @@ int Channel::open() {
     armDeadline();
     lastData_ = nowNs();
     if (!setup_.hls) {
-        download_ = std::thread([this] { runDownload(); });
+        download_ = std::thread([this] {
+            pthread_setname_np(pthread_self(), "audio-download");
+            runDownload();
+        });
     }
-    decode_ = std::thread([this] { runDecode(); });
+    decode_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "audio-decode");
+        runDecode();
+    });
     std::unique_lock lock(openMutex_);
     openDecided_.wait(lock, [this] { return decided_; });
     const int error = openError_;
@@ -357,7 +365,7 @@ void Channel::runDownload() {
         deliverBlock(firstBytes.data() + done, n);
         done += n;
     }
-    char block[8192];
+    std::vector<char> block(kReadBlock);
     int rc = 0;
     for (;;) {
         const std::size_t space = buffer_.waitForSpace();
@@ -367,22 +375,22 @@ void Channel::runDownload() {
         }
         armDeadline(); // time spent waiting for room is no stall of the server
         const std::int64_t readStart = nowNs();
-        rc = avio_read_partial(io.get(), reinterpret_cast<unsigned char*>(block),
-                               static_cast<int>(std::min(space, sizeof block)));
+        rc = avio_read_partial(io.get(), reinterpret_cast<unsigned char*>(block.data()),
+                               static_cast<int>(std::min(space, block.size())));
         // A read that returned at once found its data already waiting. Over TLS each read
         // hands over a single record however much is queued, so a short read then does not
         // mean the connection is drained: keep reading.
         const bool waited = nowNs() - readStart > 10'000'000;
         if (rc > 0) {
-            deliverBlock(block, static_cast<std::size_t>(rc));
+            deliverBlock(block.data(), static_cast<std::size_t>(rc));
             armDeadline();
-            if (static_cast<std::size_t>(rc) < sizeof block / 2 && waited) {
+            if (static_cast<std::size_t>(rc) < block.size() / 2 && waited) {
                 // Servers send a live stream in small pieces (an MP3 frame each, some 40 a
-                // second): let the socket gather a quarter of a second instead of waking
-                // this thread and the decoder for each piece.
+                // second): let the socket gather half a second (8 KB at 128 kbit/s) instead
+                // of waking this thread and the decoder for each piece. The decoder wakes
+                // once per block written into the download buffer.
                 std::unique_lock lock(stateMutex_);
-                stateChanged_.wait_for(lock, std::chrono::milliseconds(250),
-                                       [this] { return closing_.load(); });
+                stateChanged_.wait_for(lock, kGatherTime, [this] { return closing_.load(); });
             }
         } else if (rc == 0) {
             if (avio_feof(io.get())) {
@@ -630,7 +638,7 @@ bool Channel::convert(const AVFrame* frame) {
             return false;
         }
         const int rc =
-            swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_FLT, frame->sample_rate, &input,
+            swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, frame->sample_rate, &input,
                                 static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
         av_channel_layout_uninit(&input);
         if (rc < 0) {
@@ -668,13 +676,17 @@ bool Channel::convert(const AVFrame* frame) {
     return true;
 }
 
-void Channel::deliver(const float* stereo, std::size_t frames, int rate) {
+void Channel::deliver(const std::int16_t* stereo, std::size_t frames, int rate) {
     spectrum_.push(stereo, frames);
     if (auto* feed = feed_.load()) {
         feed->push(stereo, frames, rate);
     }
-    if (auto* playback = playback_.load(); playback && played_) {
-        playback->push(stereo, frames, rate);
+    if (auto* playback = playback_.load(); playback && played_ && playback->volume() > 0.0f) {
+        heard_.resize(frames * 2);
+        for (std::size_t i = 0; i < frames * 2; ++i) {
+            heard_[i] = static_cast<float>(stereo[i]) * (1.0f / 32768.0f);
+        }
+        playback->push(heard_.data(), frames, rate);
     }
 }
 

@@ -5,6 +5,9 @@
 // encoder feed at full volume, the playback source at the channel's volume, the spectrum.
 // Decoding runs as data arrives once the channel is played or an encoder is attached; until
 // then received bytes wait in the download buffer, which is what the buffer wait measures.
+// libswresample turns each decoded frame into interleaved signed 16-bit stereo, the encoders'
+// format; the spectrum keeps a copy of the latest, and only a channel that is heard converts
+// its sound to float for the output.
 
 #include "DownloadBuffer.h"
 #include "Ffmpeg.h"
@@ -47,6 +50,10 @@ public:
     // The download buffer: a 32 kbit/s stream (4 KB/s) fills 75 % of it in 6 s even
     // without a burst from the server; 128 kbit/s in 1.5 s.
     static constexpr std::size_t DownloadBufferSize = 32 * 1024;
+    // The download thread reads what the socket gathered in this long, up to a block at a
+    // time (a 320 kbit/s stream brings 20 KB in half a second).
+    static constexpr std::chrono::milliseconds kGatherTime{500};
+    static constexpr std::size_t kReadBlock = 24 * 1024;
 
     explicit Channel(ChannelSetup setup);
     ~Channel(); // finish()
@@ -98,7 +105,7 @@ private:
     bool waitUntilActive();
     int decodePacket(const AVPacket* packet);
     bool convert(const AVFrame* frame);
-    void deliver(const float* stereo, std::size_t frames, int rate);
+    void deliver(const std::int16_t* stereo, std::size_t frames, int rate);
     static int readFromBuffer(void* self, uint8_t* buf, int size);
 
     // Either thread.
@@ -162,8 +169,9 @@ private:
     int audioStream_ = -1;
     FramePtr frame_;
     PacketPtr packet_;
-    std::vector<float> converted_;
-    std::vector<float> pending_; // sound decoded while opening, delivered once active
+    std::vector<std::int16_t> converted_; // the decoder's sound as the encoders take it
+    std::vector<std::int16_t> pending_;   // sound decoded while opening, delivered once active
+    std::vector<float> heard_;            // what goes to the output, for a channel heard
     bool opening_ = true;
     int verifyFrames_ = 1; // frames that must decode in a row before the stream counts as open
     int decodedFrames_ = 0;

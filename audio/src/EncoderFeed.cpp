@@ -41,8 +41,13 @@ enum class State {
 };
 
 constexpr std::size_t kPoolKeep = 64;
+// How long the writer waits for the program to take input before it looks at the rest again.
 constexpr auto kPollStep = std::chrono::milliseconds(100);
-constexpr int kBatchesPerSecond = 10;
+// Sound goes to the encoder in batches of half a second (88 KB at 44.1 kHz, well within the
+// pipe), so that the writer wakes twice a second rather than for every decoded block; without
+// sound it still wakes this often to notice an encoder that ended.
+constexpr int kBatchesPerSecond = 2;
+constexpr auto kIdleWait = std::chrono::milliseconds(1000);
 
 std::size_t batchFrames(int rate) {
     return static_cast<std::size_t>(rate / kBatchesPerSecond);
@@ -53,13 +58,6 @@ std::string seconds(std::uint64_t frames, int rate) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", rate > 0 ? static_cast<double>(frames) / rate : 0.0);
     return text;
-}
-
-// Rounds to the nearest (halves away from zero) without a call into libm, so that the loop
-// over a block vectorises; full scale is 32768 as in libswresample.
-std::int16_t toSample(float value) {
-    const float scaled = std::clamp(value * 32768.0f, -32768.0f, 32767.0f);
-    return static_cast<std::int16_t>(scaled + (scaled >= 0.0f ? 0.5f : -0.5f));
 }
 
 std::string programName(const std::string& path) {
@@ -96,7 +94,7 @@ class EncoderFeed::Impl {
 public:
     Impl(LogCallback log, EncoderLimits limits) : log_(std::move(log)), limits_(limits) {}
 
-    void push(const float* stereo, std::size_t frames, int rate);
+    void push(const std::int16_t* stereo, std::size_t frames, int rate);
     bool start(const std::string& commandLine, int outputRate, int channelRate,
                const std::string& outputPath);
     bool stop();
@@ -140,7 +138,7 @@ private:
     Clock::time_point lastDropLog_{};
 };
 
-void EncoderFeed::Impl::push(const float* stereo, std::size_t frames, int rate) {
+void EncoderFeed::Impl::push(const std::int16_t* stereo, std::size_t frames, int rate) {
     if (frames == 0 || rate <= 0 || stereo == nullptr) {
         return;
     }
@@ -156,10 +154,7 @@ void EncoderFeed::Impl::push(const float* stereo, std::size_t frames, int rate) 
     lock.unlock();
 
     chunk.rate = rate;
-    chunk.samples.resize(frames * 2);
-    for (std::size_t i = 0; i < frames * 2; ++i) {
-        chunk.samples[i] = toSample(stereo[i]);
-    }
+    chunk.samples.assign(stereo, stereo + frames * 2);
 
     lock.lock();
     const bool toQueue = state_ == State::Running;
@@ -297,6 +292,7 @@ void EncoderFeed::Impl::write(std::unique_ptr<EncoderProcess> process, int rate)
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    pthread_setname_np(pthread_self(), "audio-encoder");
 
     name_ = programName(process->program());
     lastDropLog_ = Clock::time_point{};
@@ -309,11 +305,9 @@ void EncoderFeed::Impl::write(std::unique_ptr<EncoderProcess> process, int rate)
     for (;;) {
         bool closing = false;
         {
-            // Sound is taken in batches of about a tenth of a second, so that the writer wakes a few
-            // times a second rather than for every decoded block.
             std::unique_lock lock(mutex_);
             if (queueFrames_ < batchFrames(rate) && state_ != State::Closing) {
-                wake_.wait_for(lock, kPollStep);
+                wake_.wait_for(lock, kIdleWait);
             }
             // At most about a second at a time: what waits for the encoder stays in the queue,
             // where its bound applies.
@@ -499,7 +493,7 @@ EncoderFeed::~EncoderFeed() {
     setLastError(error);
 }
 
-void EncoderFeed::push(const float* stereo, std::size_t frames, int rate) {
+void EncoderFeed::push(const std::int16_t* stereo, std::size_t frames, int rate) {
     d->push(stereo, frames, rate);
 }
 

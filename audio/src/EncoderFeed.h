@@ -34,9 +34,9 @@ public:
     EncoderFeed(const EncoderFeed&) = delete;
     EncoderFeed& operator=(const EncoderFeed&) = delete;
 
-    // Decode thread only: the channel's decoded sound, interleaved stereo float, at `rate` Hz.
-    // Never blocks: it never waits for an encoder.
-    void push(const float* stereo, std::size_t frames, int rate);
+    // Decode thread only: the channel's decoded sound, interleaved signed 16-bit stereo (what
+    // the encoders read), at `rate` Hz. Never blocks: it never waits for an encoder.
+    void push(const std::int16_t* stereo, std::size_t frames, int rate);
 
     // Any thread. outputRate 0 means the channel's rate. Sets lastError() on failure.
     // outputPath is the file the command line names; it is created before the program

@@ -2,6 +2,7 @@
 
 #include <kiss_fftr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -28,13 +29,16 @@ const std::array<float, Spectrum::Size>& hannWindow() {
 
 } // namespace
 
-void Spectrum::push(const float* stereo, std::size_t frames) {
-    const std::size_t skip = frames > Size ? frames - Size : 0;
-    std::lock_guard lock(mutex_);
-    for (std::size_t i = skip; i < frames; ++i) {
-        history_[next_] = 0.5f * (stereo[i * 2] + stereo[i * 2 + 1]);
-        next_ = (next_ + 1) % Size;
+void Spectrum::push(const std::int16_t* stereo, std::size_t frames) {
+    if (frames > Size) {
+        stereo += (frames - Size) * 2;
+        frames = Size;
     }
+    std::lock_guard lock(mutex_);
+    const std::size_t first = std::min(frames, Size - next_);
+    std::copy_n(stereo, first * 2, history_.data() + next_ * 2);
+    std::copy_n(stereo + first * 2, (frames - first) * 2, history_.data());
+    next_ = (next_ + frames) % Size;
     any_ = any_ || frames > 0;
 }
 
@@ -46,12 +50,15 @@ bool Spectrum::magnitudes(float out[Bins]) const {
             return false;
         }
         for (std::size_t i = 0; i < Size; ++i) {
-            samples[i] = history_[(next_ + i) % Size];
+            const std::size_t at = (next_ + i) % Size * 2;
+            samples[i] = static_cast<float>(history_[at]) + static_cast<float>(history_[at + 1]);
         }
     }
+    // The mono mix (half the sum) at full scale 1.0, windowed.
     const auto& window = hannWindow();
+    constexpr float mono = 0.5f / 32768.0f;
     for (std::size_t i = 0; i < Size; ++i) {
-        samples[i] *= window[i];
+        samples[i] *= window[i] * mono;
     }
     thread_local std::unique_ptr<std::remove_pointer_t<kiss_fftr_cfg>, FftConfigDeleter> config(
         kiss_fftr_alloc(static_cast<int>(Size), 0, nullptr, nullptr));

@@ -186,14 +186,15 @@ TEST_P(EncoderCommandLine, WritesAFileThatDecodesAtTheRightRateLengthAndPitch) {
                                                                             << log.all();
 
     const auto total = static_cast<std::size_t>(kSeconds * line.channelRate);
-    std::vector<float> block;
+    std::vector<std::int16_t> block;
     const std::size_t chunk = 1152;
     for (std::size_t at = 0; at < total; at += chunk) {
         const std::size_t frames = std::min(chunk, total - at);
         block.resize(frames * 2);
         for (std::size_t i = 0; i < frames; ++i) {
             const double t = static_cast<double>(at + i) / line.channelRate;
-            block[2 * i] = block[2 * i + 1] = static_cast<float>(0.5 * std::sin(2 * M_PI * kTone * t));
+            block[2 * i] = block[2 * i + 1] =
+                static_cast<std::int16_t>(std::lround(16384.0 * std::sin(2 * M_PI * kTone * t)));
         }
         feed.push(block.data(), frames, line.channelRate);
     }
@@ -224,7 +225,7 @@ TEST(AacEncoder, WritesTheIndexBeforeTheData) {
                                     " --moov-before-mdat --ignorelength -R --raw-rate 44100 - -o " +
                                     audio::quoteArgument(file);
     ASSERT_TRUE(feed.start(commandLine, 0, 44100));
-    std::vector<float> silence(2 * 4410, 0.0f);
+    std::vector<std::int16_t> silence(2 * 4410, 0);
     for (int i = 0; i < 10; ++i) {
         feed.push(silence.data(), 4410, 44100);
     }
@@ -253,7 +254,7 @@ TEST(AacEncoder, RefusesWhatItCannotDo) {
         Log log;
         EncoderFeed feed([&](const std::string& text) { log.add(text); });
         ASSERT_TRUE(feed.start(quoteProgram(AUDIO_OWN_AAC_ENCODER) + " " + arguments, 0, 44100)) << arguments;
-        std::vector<float> silence(2 * 1024, 0.0f);
+        std::vector<std::int16_t> silence(2 * 1024, 0);
         feed.push(silence.data(), 1024, 44100);
         EXPECT_FALSE(feed.stop()) << arguments;
         EXPECT_TRUE(log.contains("fdkaac: ")) << arguments << "\n" << log.all();

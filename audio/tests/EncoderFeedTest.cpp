@@ -25,14 +25,13 @@ std::string encoderLine(const std::string& mode, const std::string& file) {
     return audio::quoteArgument(AUDIO_TEST_ENCODER) + " " + mode + " " + audio::quoteArgument(file);
 }
 
-// Frame n of the counter signal: its low 16 bits on the left, the next 16 on the right, as
-// float samples that convert back to exactly those integers.
-void counterFrames(std::uint32_t first, std::size_t frames, std::vector<float>& out) {
+// Frame n of the counter signal: its low 16 bits on the left, the next 16 on the right.
+void counterFrames(std::uint32_t first, std::size_t frames, std::vector<std::int16_t>& out) {
     out.resize(frames * 2);
     for (std::size_t i = 0; i < frames; ++i) {
         const std::uint32_t n = first + static_cast<std::uint32_t>(i);
-        out[2 * i] = static_cast<float>(static_cast<std::int16_t>(n & 0xFFFF)) / 32768.0f;
-        out[2 * i + 1] = static_cast<float>(static_cast<std::int16_t>(n >> 16)) / 32768.0f;
+        out[2 * i] = static_cast<std::int16_t>(n & 0xFFFF);
+        out[2 * i + 1] = static_cast<std::int16_t>(n >> 16);
     }
 }
 
@@ -52,7 +51,7 @@ TEST(EncoderFeed, ConsecutiveFilesHoldEverySampleExactlyOnce) {
     std::atomic<std::uint32_t> firstKept{0};
 
     std::thread decoder([&] {
-        std::vector<float> buffer;
+        std::vector<std::int16_t> buffer;
         std::uint32_t next = 0;
         std::size_t size = 1000;
         while (pushing.load()) {
@@ -114,10 +113,11 @@ TEST(EncoderFeed, ResamplesToTheRateTheEncoderDeclares) {
     const std::string file = folder.file("resampled.raw");
     ASSERT_TRUE(feed.start(encoderLine("copy", file), 44100, 48000));
     const int seconds = 2;
-    std::vector<float> sine(48000 * 2);
+    std::vector<std::int16_t> sine(48000 * 2);
     for (int s = 0; s < seconds; ++s) {
         for (int i = 0; i < 48000; ++i) {
-            const float v = 0.5f * static_cast<float>(std::sin(2 * M_PI * 440.0 * (s * 48000 + i) / 48000.0));
+            const auto v = static_cast<std::int16_t>(
+                std::lround(16384.0 * std::sin(2 * M_PI * 440.0 * (s * 48000 + i) / 48000.0)));
             sine[2 * i] = v;
             sine[2 * i + 1] = v;
         }
@@ -149,7 +149,7 @@ TEST(EncoderFeed, StuckEncoderDropsTheOldestSoundAndNeverBlocksPush) {
     EncoderFeed feed([&](const std::string& line) { log.add(line); }, limits);
     ASSERT_TRUE(feed.start(encoderLine("stuck", folder.file("stuck.raw")), 0, 44100));
 
-    std::vector<float> buffer;
+    std::vector<std::int16_t> buffer;
     const std::size_t chunk = 1024;
     const std::size_t total = 44100 * 6;
     auto slowest = Clock::duration::zero();
@@ -188,7 +188,7 @@ TEST(EncoderFeed, EncoderThatIgnoresTheEndOfItsInputIsKilled) {
     limits.stopTimeout = 500ms;
     EncoderFeed feed([&](const std::string& line) { log.add(line); }, limits);
     ASSERT_TRUE(feed.start(encoderLine("deaf", folder.file("deaf.raw")), 0, 44100));
-    std::vector<float> buffer;
+    std::vector<std::int16_t> buffer;
     counterFrames(0, 4410, buffer);
     feed.push(buffer.data(), 4410, 44100);
 
@@ -245,7 +245,7 @@ TEST(EncoderFeed, EncoderThatEndsByItselfIsLoggedWithItsErrorOutput) {
     Log log;
     EncoderFeed feed([&](const std::string& line) { log.add(line); });
     ASSERT_TRUE(feed.start(encoderLine("fail", folder.file("fail.raw")), 0, 44100));
-    std::vector<float> buffer;
+    std::vector<std::int16_t> buffer;
     const auto deadline = Clock::now() + 5s;
     while (feed.running() && Clock::now() < deadline) {
         counterFrames(0, 1024, buffer);
@@ -273,7 +273,7 @@ TEST(EncoderFeed, SlowHandOverKeepsTheNewestHeldSound) {
     EncoderFeed feed([&](const std::string& line) { log.add(line); }, limits);
     ASSERT_TRUE(feed.start(encoderLine("copy", folder.file("1.raw")), 0, 44100));
     ASSERT_TRUE(feed.stop());
-    std::vector<float> buffer;
+    std::vector<std::int16_t> buffer;
     const std::size_t chunk = 441;
     for (std::uint32_t at = 0; at < 44100; at += chunk) { // 1 s while no encoder runs
         counterFrames(at, chunk, buffer);
