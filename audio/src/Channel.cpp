@@ -335,6 +335,17 @@ int Channel::connect(std::string url, OpenedIoPtr& io, std::string& firstBytes) 
     return ErrorFileForm;
 }
 
+std::chrono::milliseconds Channel::gatherTime() const {
+    bool opened = false;
+    {
+        std::lock_guard lock(openMutex_);
+        opened = decided_;
+    }
+    const PlaybackSource* playback = playback_.load();
+    const bool heard = played_ && playback != nullptr && playback->volume() > 0.0f;
+    return opened && !heard ? kGatherTime : kHeardGatherTime;
+}
+
 void Channel::deliverBlock(const char* data, std::size_t length) {
     lastData_ = nowNs();
     callDownload(data, length);
@@ -368,15 +379,17 @@ void Channel::runDownload() {
     std::vector<char> block(kReadBlock);
     int rc = 0;
     for (;;) {
+        const std::int64_t before = nowNs();
         const std::size_t space = buffer_.waitForSpace();
         if (space == 0) {
             rc = AVERROR_EXIT;
             break;
         }
-        armDeadline(); // time spent waiting for room is no stall of the server
+        deadline_ += nowNs() - before; // time spent waiting for room is no stall of the server
+        const std::size_t wanted = std::min(space, block.size());
         const std::int64_t readStart = nowNs();
         rc = avio_read_partial(io.get(), reinterpret_cast<unsigned char*>(block.data()),
-                               static_cast<int>(std::min(space, block.size())));
+                               static_cast<int>(wanted));
         // A read that returned at once found its data already waiting. Over TLS each read
         // hands over a single record however much is queued, so a short read then does not
         // mean the connection is drained: keep reading.
@@ -384,13 +397,13 @@ void Channel::runDownload() {
         if (rc > 0) {
             deliverBlock(block.data(), static_cast<std::size_t>(rc));
             armDeadline();
-            if (static_cast<std::size_t>(rc) < block.size() / 2 && waited) {
+            if (static_cast<std::size_t>(rc) < wanted && waited) {
                 // Servers send a live stream in small pieces (an MP3 frame each, some 40 a
-                // second): let the socket gather half a second (8 KB at 128 kbit/s) instead
-                // of waking this thread and the decoder for each piece. The decoder wakes
-                // once per block written into the download buffer.
+                // second): once a read had to wait for its data, let the socket gather
+                // instead of waking this thread and the decoder for each piece. A backlog (a
+                // server's burst, a buffer that was full) is read without pause.
                 std::unique_lock lock(stateMutex_);
-                stateChanged_.wait_for(lock, kGatherTime, [this] { return closing_.load(); });
+                stateChanged_.wait_for(lock, gatherTime(), [this] { return closing_.load(); });
             }
         } else if (rc == 0) {
             if (avio_feof(io.get())) {

@@ -50,9 +50,14 @@ public:
     // The download buffer: a 32 kbit/s stream (4 KB/s) fills 75 % of it in 6 s even
     // without a burst from the server; 128 kbit/s in 1.5 s.
     static constexpr std::size_t DownloadBufferSize = 32 * 1024;
-    // The download thread reads what the socket gathered in this long, up to a block at a
-    // time (a 320 kbit/s stream brings 20 KB in half a second).
+    // The download thread reads what the socket gathered meanwhile, up to a block at a time,
+    // and the decoder wakes once per block: half a second's worth for a channel that only
+    // records (20 KB of a 320 kbit/s stream), a quarter of a second while the channel opens
+    // or is heard, so that its sound reaches the output's buffer in small steps. (Longer
+    // would make the sound reach the encoders in coarser steps: a file cut would then miss
+    // more of its last second, which the next file holds instead.)
     static constexpr std::chrono::milliseconds kGatherTime{500};
+    static constexpr std::chrono::milliseconds kHeardGatherTime{250};
     static constexpr std::size_t kReadBlock = 24 * 1024;
 
     explicit Channel(ChannelSetup setup);
@@ -96,6 +101,7 @@ private:
     void runDownload();
     int connect(std::string url, OpenedIoPtr& io, std::string& firstBytes);
     void deliverBlock(const char* data, std::size_t length);
+    std::chrono::milliseconds gatherTime() const;
 
     // Decode thread.
     void runDecode();

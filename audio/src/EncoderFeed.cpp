@@ -43,11 +43,11 @@ enum class State {
 constexpr std::size_t kPoolKeep = 64;
 // How long the writer waits for the program to take input before it looks at the rest again.
 constexpr auto kPollStep = std::chrono::milliseconds(100);
-// Sound goes to the encoder in batches of half a second (88 KB at 44.1 kHz, well within the
-// pipe), so that the writer wakes twice a second rather than for every decoded block; without
-// sound it still wakes this often to notice an encoder that ended.
-constexpr int kBatchesPerSecond = 2;
-constexpr auto kIdleWait = std::chrono::milliseconds(1000);
+// Sound goes to the encoder in batches of a second (176 KB at 44.1 kHz, within the pipe), so
+// that the writer wakes once a second rather than for every decoded block; without sound it
+// still wakes this often to notice an encoder that ended.
+constexpr int kBatchesPerSecond = 1;
+constexpr auto kIdleWait = std::chrono::milliseconds(1500);
 
 std::size_t batchFrames(int rate) {
     return static_cast<std::size_t>(rate / kBatchesPerSecond);
