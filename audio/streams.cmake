@@ -29,7 +29,7 @@ audivane_add_gtest(NAME audio_stream_https_test
 # part, which this folder reads after this file).
 function(_streams_need_encoders)
     foreach(encoders audivane_encoder_links audivane_aac_encoder audivane_lame_launcher)
-        foreach(test audio_stream_encoder_test audio_stream_https_test)
+        foreach(test audio_stream_encoder_test audio_stream_https_test audio_sound_device_test)
             if(TARGET ${encoders} AND TARGET ${test})
                 add_dependencies(${test} ${encoders})
             endif()

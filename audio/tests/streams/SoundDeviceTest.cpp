@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <numbers>
 #include <string>
@@ -38,10 +39,30 @@ constexpr int Rate = 44100;
 
 // Points PortAudio (through the pulse plugin) at the test server, or at a socket that does
 // not exist. The cookie is named so that no client writes one into the user's home.
-void useSoundServer(bool present) {
-    const std::string socket = serverDir + (present ? "/native" : "/absent");
+void useSoundServer(bool present, const std::string& dir = serverDir) {
+    const std::string socket = dir + (present ? "/native" : "/absent");
     setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
-    setenv("PULSE_COOKIE", (serverDir + "/config/pulse/cookie").c_str(), 1);
+    setenv("PULSE_COOKIE", (dir + "/config/pulse/cookie").c_str(), 1);
+}
+
+// Starts or stops a sound server of the test's own in `dir` (sound_server.py).
+bool soundServer(const std::string& dir, const char* command) {
+    std::vector<std::string> args = {
+        "python3", std::string(std::getenv("AUDIVANE_SOURCE_DIR")) + "/tests/fixture/sound_server.py",
+        "--dir", dir, command};
+    std::vector<char*> argv;
+    for (auto& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "python3", nullptr, nullptr, argv.data(), environ) != 0) {
+        return false;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Records the null sink's monitor as interleaved stereo float through parec.
@@ -287,6 +308,48 @@ TEST(SoundDevice, SilentOutputWithoutSoundServer) {
     EXPECT_EQ(sound.activity(channel), audio::Activity::Playing);
     useSoundServer(true);
     sound.free();
+}
+
+// The sound server going away (a desktop session ending, a USB card pulled) must not stop
+// a recording, nor hang the layer when it closes the device.
+TEST(SoundDevice, RecordingGoesOnWhenTheSoundServerGoes) {
+    const std::string dir = "/tmp/audivane-sound-" + std::to_string(getpid());
+    ASSERT_TRUE(soundServer(dir, "start"));
+    useSoundServer(true, dir);
+    const fixture::LoopbackFixture servers;
+    ASSERT_TRUE(servers.available());
+    const std::string file = dir + "/take.mp3";
+    {
+        audio::SoundSystem sound;
+        ASSERT_TRUE(sound.init());
+        ASSERT_FALSE(sound.usingSilentOutput());
+        const audio::Handle channel = sound.openUrl(servers.url("MP3"), {}, {});
+        ASSERT_NE(channel, 0u) << audio::lastError();
+        ASSERT_GE(bufferWait(sound, channel, 15s), 0.0);
+        ASSERT_TRUE(sound.setVolume(channel, 0.5f));
+        ASSERT_TRUE(sound.play(channel));
+        std::this_thread::sleep_for(1500ms); // the server's burst is decoded, then the real pace
+        const std::string lame = std::string(std::getenv("AUDIVANE_BIN_DIR")) + "/Encoders/lame";
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(sound.startEncoder(
+            channel, "\"" + lame + "\" --quiet -r -s 44100 -b 128 - -o \"" + file + "\"", 44100));
+        std::this_thread::sleep_for(1s);
+        ASSERT_TRUE(soundServer(dir, "stop"));
+        std::this_thread::sleep_for(2s);
+        EXPECT_EQ(sound.activity(channel), audio::Activity::Playing);
+        const double recorded =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_TRUE(sound.stopEncoder(channel));
+        const DecodedFile decoded = decodeFile(file);
+        ASSERT_EQ(decoded.sampleRate, 44100);
+        EXPECT_NEAR(static_cast<double>(decoded.frames) / decoded.sampleRate, recorded, 0.6);
+
+        const auto closing = std::chrono::steady_clock::now();
+        sound.free();
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - closing).count(), 5.0);
+    }
+    useSoundServer(true);
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace
