@@ -78,7 +78,12 @@ TEST(Output, DefaultOutputFallsBackToSilenceWithoutDevice) {
     ASSERT_TRUE(out);
     auto source = std::make_shared<ConstantSource>(0.0f);
     out->add(source);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // A real device (the test run's sound server) may take a while to start pulling on a busy
+    // machine; the silent output starts at once.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (source->taken.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     EXPECT_GT(source->taken.load(), 0u);
     EXPECT_GT(out->sampleRate(), 0);
 }
