@@ -171,10 +171,16 @@ int main(int argc, char* argv[]) {
     // Shutdown in a fixed order: the engine stops recording and its worker names every file;
     // then the sound layer frees what is left (its callbacks still reach a live engine); then
     // the engine goes with its thread; the settings are saved last.
+    // Both on the engine's thread, so that the wait for the layer's last callbacks orders them
+    // before the engine goes (a blocking hand-over from here would not tell ThreadSanitizer).
     auto fim = [&](bool reiniciar) {
-        som.free();
         QMetaObject::invokeMethod(
-            motor, [motor] { delete motor; }, Qt::BlockingQueuedConnection);
+            motor,
+            [&som, motor] {
+                som.free();
+                delete motor;
+            },
+            Qt::BlockingQueuedConnection);
         threadMotor.quit();
         threadMotor.wait();
         QString erro;

@@ -607,7 +607,8 @@ void Motor::relatorioParado(audio::Handle canal) {
     // reconnection again.
     if (!Gravando_)
         return;
-    trabalhador_->post("queda", [this, canal] { streamingParado(canal); });
+    // The reconnection is armed before the station is marked offline: whoever sees the station
+    // offline also sees the reconnection pending.
     if (!TimerReconectando->active()) {
         TentativasReconexao_ = 0;
         TimerReconectando->setInterval(30'000);
@@ -615,6 +616,7 @@ void Motor::relatorioParado(audio::Handle canal) {
         log(QStringLiteral("     (#WNDPROC#)   Ativando TimerReconectando ") +
             QString::number(TimerReconectando->interval()) + QStringLiteral(" às ") + hora());
     }
+    trabalhador_->post("queda", [this, canal] { streamingParado(canal); });
 }
 
 void Motor::streamingParado(audio::Handle canal) {

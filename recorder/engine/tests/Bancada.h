@@ -141,16 +141,30 @@ public:
         // The sound layer's callbacks must find a live engine until the layer has stopped.
         if (antesDeDestruir)
             antesDeDestruir();
-        QMetaObject::invokeMethod(
-            motor, [this] { delete motor; }, Qt::BlockingQueuedConnection);
+        naThread([this] { delete motor; });
         thread.quit();
         thread.wait();
     }
     void chama(void (engine::Motor::*f)()) {
-        QMetaObject::invokeMethod(motor, f, Qt::BlockingQueuedConnection);
+        naThread([this, f] { (motor->*f)(); });
     }
+    // Runs f on the engine's thread and returns when it has run. Qt hands the call over and back
+    // through futexes that ThreadSanitizer cannot see (Qt is not instrumented); passing a mutex
+    // of ours on both ways makes that order visible: what the test wrote before the call is seen
+    // by f, and what f wrote is seen by the test afterwards. Races with the worker and the sound
+    // layer's threads still show.
     void naThread(const std::function<void()>& f) {
-        QMetaObject::invokeMethod(motor, f, Qt::BlockingQueuedConnection);
+        passagem_.lock();
+        passagem_.unlock();
+        QMetaObject::invokeMethod(
+            motor,
+            [this, f] {
+                std::lock_guard l(passagem_);
+                f();
+            },
+            Qt::BlockingQueuedConnection);
+        passagem_.lock();
+        passagem_.unlock();
     }
     bool logContem(const QString& trecho) {
         std::lock_guard l(m);

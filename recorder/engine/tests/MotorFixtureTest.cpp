@@ -45,6 +45,15 @@ double segundosDecodificados(const QString& arquivo) {
     return static_cast<double>(p.readAllStandardOutput().size()) / 16000.0;
 }
 
+// How much faster than real time the engine's clock runs. A cut takes a fraction of a real
+// second, but several under ThreadSanitizer, and a file's end minute must still meet the next
+// file's start minute.
+#if defined(__SANITIZE_THREAD__)
+constexpr double kVelocidade = 10.0;
+#else
+constexpr double kVelocidade = 30.0;
+#endif
+
 class MotorFixtureTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -103,7 +112,7 @@ TEST_F(MotorFixtureTest, FourFormatsRecordCutAndCopyWhileOneStationStaysOffline)
                       estacao(QStringLiteral("opus"), servidores.url("OPUS"), "OPUS", "48000"),
                       estacao(QStringLiteral("aac"), servidores.url("AAC"), "AAC"),
                       estacao(QStringLiteral("fora"), servidores.url("REFUSED"), "MP3")}),
-              camada, 30.0);
+              camada, kVelocidade);
     b.antesDeDestruir = [this] {
         som.free();
     };
@@ -160,7 +169,7 @@ TEST_F(MotorFixtureTest, SourceStoppedThenBackGetsANewFile) {
     SoundSystemLayer camada(som);
     const std::string url = servidores.startSource("engine_queda", "mp3");
     ASSERT_FALSE(url.empty());
-    Bancada b(config({estacao(QStringLiteral("queda"), url, "MP3")}), camada, 30.0);
+    Bancada b(config({estacao(QStringLiteral("queda"), url, "MP3")}), camada, kVelocidade);
     b.antesDeDestruir = [this] {
         som.free();
     };
