@@ -12,8 +12,7 @@ case "$kind" in
 tsan)
     build="$root/build-tsan"
     AUDIVANE_BUILD_DIR="$build" "$root/tools/build.sh" -DAUDIVANE_TSAN=ON
-    # Tests that set their own TSAN_OPTIONS (the engine's, with tests/tsan.supp) keep them.
-    export TSAN_OPTIONS="${TSAN_OPTIONS:-die_after_fork=0}"
+    # The engine's tests set their own TSAN_OPTIONS (suppressions in recorder/engine/tests/tsan.supp).
     tests=(-R 'engine_motor_tests|engine_fixture_tests|audio_stream_concurrency_test')
     ;;
 asan)

@@ -132,6 +132,10 @@ public:
         naThread([this] { motor->inicia(); });
     }
     ~Bancada() {
+        // A test that ended early leaves the engine recording: it stops as the program's
+        // shutdown does, so that no timer of it opens a channel while the sound layer goes.
+        naThread([this] { motor->encerra(); });
+        espera([this] { return encerrados.load() > 0; }, 60'000);
         motor->aguardaTrabalhador();
         if (::testing::Test::HasFailure()) {
             std::lock_guard l(m);

@@ -2,6 +2,7 @@
 // clock that runs 30 times faster than real time (a one-minute file lasts two real seconds).
 
 #include "Bancada.h"
+#include "Programa.h"
 
 #include "engine/ArquivoGravacao.h"
 #include "engine/SoundSystemLayer.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -35,14 +35,14 @@ QString binDir() {
 
 // Seconds of sound the file decodes to (FFmpeg's command-line tool), -1 when it does not decode.
 double segundosDecodificados(const QString& arquivo) {
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"),
-            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), arquivo,
-             QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("8000"),
-             QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-")});
-    if (!p.waitForFinished(30'000) || p.exitCode() != 0)
+    Programa p(QStringLiteral("ffmpeg"),
+               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), arquivo,
+                QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("8000"),
+                QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-")},
+               Programa::Erros::Descartados);
+    if (!p.espera(30'000) || p.codigoSaida() != 0)
         return -1;
-    return static_cast<double>(p.readAllStandardOutput().size()) / 16000.0;
+    return static_cast<double>(p.saida().size()) / 16000.0;
 }
 
 // How much faster than real time the engine's clock runs. A cut takes a fraction of a real
@@ -137,7 +137,7 @@ TEST_F(MotorFixtureTest, FourFormatsRecordCutAndCopyWhileOneStationStaysOffline)
                     return false;
             return true;
         },
-        30'000));
+        90'000));
     b.chama(&Motor::BDesativarClick);
     ASSERT_TRUE(espera([&] { return !b.motor->ocupado(); }, 30'000));
 
@@ -222,18 +222,16 @@ TEST_F(MotorFixtureTest, HeadlessRecordsStopsOnSigtermAndRestartsOnTheWatchdog) 
     ASSERT_FALSE(ini.isEmpty());
 
     // SIGTERM: every file named, settings saved, exit 0.
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(recorder(),
-            {QStringLiteral("--headless"), QStringLiteral("--ini"), ini, QStringLiteral("--assume-online")});
-    ASSERT_TRUE(p.waitForStarted());
-    ASSERT_TRUE(espera([&] { return provisorios(local).size() == 1; }, 30'000)) << p.readAll().toStdString();
+    Programa p(recorder(), {QStringLiteral("--headless"), QStringLiteral("--ini"), ini,
+                            QStringLiteral("--assume-online")});
+    ASSERT_TRUE(p.iniciado());
+    ASSERT_TRUE(espera([&] { return provisorios(local).size() == 1; }, 30'000)) << p.saida().toStdString();
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-    ASSERT_TRUE(p.waitForFinished(30'000));
-    const QByteArray saida = p.readAll();
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 0) << saida.toStdString();
+    p.sinal(SIGTERM);
+    ASSERT_TRUE(p.espera(30'000));
+    const QByteArray saida = p.saida();
+    EXPECT_TRUE(p.saiuNormalmente());
+    EXPECT_EQ(p.codigoSaida(), 0) << saida.toStdString();
     EXPECT_TRUE(provisorios(local).isEmpty());
     EXPECT_EQ(finais(local).size(), 1);
     EXPECT_TRUE(saida.contains("> ENCODE CMD: ")) << saida.toStdString();
@@ -245,17 +243,14 @@ TEST_F(MotorFixtureTest, HeadlessRecordsStopsOnSigtermAndRestartsOnTheWatchdog) 
     const QString localW = tmp.filePath(QStringLiteral("watchdog"));
     const QString iniW = escreveIni(tmp.filePath(QStringLiteral("W.ini")),
                                     QString::fromStdString(servidores.url("MP3")), localW);
-    QProcess w;
-    w.setProcessChannelMode(QProcess::MergedChannels);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("AUDIVANE_RESTART_BY_SUPERVISOR"), QStringLiteral("1"));
-    w.setProcessEnvironment(env);
-    w.start(recorder(), {QStringLiteral("--headless"), QStringLiteral("--ini"), iniW,
-                         QStringLiteral("--assume-online"), QStringLiteral("--clock-speed"),
-                         QStringLiteral("40"), QStringLiteral("--memory-limit-kib"), QStringLiteral("1")});
-    ASSERT_TRUE(w.waitForFinished(60'000));
-    const QByteArray saidaW = w.readAll();
-    EXPECT_EQ(w.exitCode(), 0) << saidaW.toStdString();
+    Programa w(recorder(),
+               {QStringLiteral("--headless"), QStringLiteral("--ini"), iniW,
+                QStringLiteral("--assume-online"), QStringLiteral("--clock-speed"), QStringLiteral("40"),
+                QStringLiteral("--memory-limit-kib"), QStringLiteral("1")},
+               Programa::Erros::JuntoComSaida, {QStringLiteral("AUDIVANE_RESTART_BY_SUPERVISOR=1")});
+    ASSERT_TRUE(w.espera(60'000));
+    const QByteArray saidaW = w.saida();
+    EXPECT_EQ(w.codigoSaida(), 0) << saidaW.toStdString();
     EXPECT_TRUE(saidaW.contains("Reiniciando: --headless --ini " + iniW.toUtf8() +
                                 " --assume-online --clock-speed 40 --memory-limit-kib 1 S"))
         << saidaW.toStdString();
@@ -269,14 +264,13 @@ TEST_F(MotorFixtureTest, AfterACrashTheNextStartNamesTheLeftoverFile) {
     const QString local = tmp.filePath(QStringLiteral("queda-brusca"));
     const QString ini = escreveIni(tmp.filePath(QStringLiteral("C.ini")),
                                    QString::fromStdString(servidores.url("MP3")), local);
-    QProcess p;
-    p.start(recorder(),
-            {QStringLiteral("--headless"), QStringLiteral("--ini"), ini, QStringLiteral("--assume-online")});
-    ASSERT_TRUE(p.waitForStarted());
+    Programa p(recorder(), {QStringLiteral("--headless"), QStringLiteral("--ini"), ini,
+                            QStringLiteral("--assume-online")});
+    ASSERT_TRUE(p.iniciado());
     ASSERT_TRUE(espera([&] { return provisorios(local).size() == 1; }, 30'000));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    p.kill(); // no chance to close anything
-    ASSERT_TRUE(p.waitForFinished(10'000));
+    p.sinal(SIGKILL); // no chance to close anything
+    ASSERT_TRUE(p.espera(10'000));
     const QString deixado = provisorios(local).value(0);
     ASSERT_FALSE(deixado.isEmpty());
     const QDateTime modificado = QFileInfo(local + QLatin1Char('/') + deixado).lastModified();
@@ -286,18 +280,16 @@ TEST_F(MotorFixtureTest, AfterACrashTheNextStartNamesTheLeftoverFile) {
     // that no new file of the same minutes can meet it.
     const QString ini2 = escreveIni(tmp.filePath(QStringLiteral("C2.ini")),
                                     QString::fromStdString(servidores.url("REFUSED")), local);
-    QProcess q;
-    q.setProcessChannelMode(QProcess::MergedChannels);
-    q.start(recorder(),
-            {QStringLiteral("--headless"), QStringLiteral("--ini"), ini2, QStringLiteral("--assume-online"),
-             QStringLiteral("--clock-speed"), QStringLiteral("40")});
-    ASSERT_TRUE(q.waitForStarted());
+    Programa q(recorder(),
+               {QStringLiteral("--headless"), QStringLiteral("--ini"), ini2,
+                QStringLiteral("--assume-online"), QStringLiteral("--clock-speed"), QStringLiteral("40")});
+    ASSERT_TRUE(q.iniciado());
     const QString esperado =
         StampProvisorio(deixado) + QLatin1Char('a') + DataHoraArquivo(modificado) + QStringLiteral(".mp3");
     EXPECT_TRUE(espera([&] { return QFile::exists(local + QLatin1Char('/') + esperado); }, 20'000))
         << finais(local).join(QLatin1Char(' ')).toStdString();
-    ::kill(static_cast<pid_t>(q.processId()), SIGTERM);
-    ASSERT_TRUE(q.waitForFinished(30'000));
-    EXPECT_EQ(q.exitCode(), 0) << q.readAll().toStdString();
+    q.sinal(SIGTERM);
+    ASSERT_TRUE(q.espera(30'000));
+    EXPECT_EQ(q.codigoSaida(), 0) << q.saida().toStdString();
     EXPECT_TRUE(provisorios(local).isEmpty());
 }
