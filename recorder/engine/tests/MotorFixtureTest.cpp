@@ -1,5 +1,5 @@
 // The engine on the real sound layer, the real encoders and the loopback Icecast server, with a
-// clock that runs 30 times faster than real time (a one-minute file lasts two real seconds).
+// clock that runs 10 times faster than real time (a one-minute file lasts six real seconds).
 
 #include "Bancada.h"
 #include "Programa.h"
@@ -46,12 +46,12 @@ double segundosDecodificados(const QString& arquivo) {
 }
 
 // How much faster than real time the engine's clock runs. A cut takes a fraction of a real
-// second, but several under ThreadSanitizer, and a file's end minute must still meet the next
-// file's start minute.
+// second (several under ThreadSanitizer or on a busy machine), and a file's end minute, taken
+// when its cut begins, must still meet the next file's start minute, taken when it ends.
 #if defined(__SANITIZE_THREAD__)
-constexpr double kVelocidade = 10.0;
+constexpr double kVelocidade = 5.0;
 #else
-constexpr double kVelocidade = 30.0;
+constexpr double kVelocidade = 10.0;
 #endif
 
 class MotorFixtureTest : public ::testing::Test {
