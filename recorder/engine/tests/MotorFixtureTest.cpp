@@ -192,7 +192,7 @@ TEST_F(MotorFixtureTest, SourceStoppedThenBackGetsANewFile) {
     EXPECT_TRUE(espera([&] { return QFile::exists(volta.Arquivo); }, 5000));
     // Stop in a later minute than the new file's start: a file that starts and ends in the
     // minute of an earlier closed file would meet its name (kept provisional and logged).
-    ASSERT_TRUE(espera([&] { return DataHoraArquivo(b.relogio.now()) > volta.TempoInicio; }, 10'000));
+    ASSERT_TRUE(espera([&] { return DataHoraArquivo(b.relogio.now()) > volta.TempoInicio; }, 30'000));
     b.chama(&Motor::BDesativarClick);
     ASSERT_TRUE(espera([&] { return !b.motor->ocupado(); }, 30'000));
     EXPECT_TRUE(provisorios(pasta(QStringLiteral("queda"))).isEmpty());
