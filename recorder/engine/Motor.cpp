@@ -669,6 +669,9 @@ void Motor::TentaReconectarNoStreaming() {
                 continue;
             }
             preparaCanal(canal, i);
+            // Playing before the entry says connected: the dead-channel check, which may run
+            // while this pass tries the next stations, must not take it for a stopped channel.
+            som_.play(canal);
             if (StartGravacao(canal, r->URL, r->Nome.trimmed(), r->Bitrate.trimmed(), r->Samplerate.trimmed(),
                               r->Formato.trimmed(), r->Local.trimmed(), r->Backup.trimmed(), 2, i))
                 ++voltaram;
