@@ -314,6 +314,15 @@ TEST(SoundDevice, SilentOutputWithoutSoundServer) {
 // a recording, nor hang the layer when it closes the device.
 TEST(SoundDevice, RecordingGoesOnWhenTheSoundServerGoes) {
     const std::string dir = "/tmp/audivane-sound-" + std::to_string(getpid());
+    // Stopped (by its id) and removed however the test ends.
+    struct OwnServer {
+        std::string dir;
+        ~OwnServer() {
+            soundServer(dir, "stop");
+            useSoundServer(true);
+            std::filesystem::remove_all(dir);
+        }
+    } own{dir};
     ASSERT_TRUE(soundServer(dir, "start"));
     useSoundServer(true, dir);
     const fixture::LoopbackFixture servers;
@@ -348,8 +357,6 @@ TEST(SoundDevice, RecordingGoesOnWhenTheSoundServerGoes) {
         sound.free();
         EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - closing).count(), 5.0);
     }
-    useSoundServer(true);
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace
