@@ -424,22 +424,34 @@ void Motor::FechaArquivoGravacao(int indice) {
     if (r->Arquivo.isEmpty() || !QFileInfo::exists(r->Arquivo))
         return;
     const QString final = NomeFinalArquivo(r->Local, r->Arquivo, r->TempoInicio, fim);
-    const auto res = RenomeiaSemSubstituir(r->Arquivo, final);
-    if (res == ResultadoRenomeia::Existe) {
-        // The repeated hour when clocks go back, or a restart within the minute: both files stay.
-        log(QStringLiteral("    #COLISAO# ") + final + QStringLiteral(" já existe; mantido ") + r->Arquivo +
-            QStringLiteral(" às ") + hora());
-        erro(QStringLiteral("Erro"), QStringLiteral("Arquivo de gravação já existe: ") + final +
-                                         QStringLiteral(" - mantido ") + r->Arquivo);
+    const QString dado = DaNomeFinal(r->Arquivo, final);
+    if (dado.isEmpty() || r->Backup.isEmpty() || !QDir(r->Backup).exists())
         return;
-    }
-    if (res != ResultadoRenomeia::Ok || r->Backup.isEmpty() || !QDir(r->Backup).exists())
-        return;
-    if (CopiaParaBackup(final, r->Backup) == ResultadoRenomeia::Existe) {
-        log(QStringLiteral("    #COLISAO# cópia de ") + final + QStringLiteral(" já existe em ") + r->Backup);
+    if (CopiaParaBackup(dado, r->Backup) == ResultadoRenomeia::Existe) {
+        log(QStringLiteral("    #COLISAO# cópia de ") + dado + QStringLiteral(" já existe em ") + r->Backup);
         erro(QStringLiteral("Erro"), QStringLiteral("Cópia de segurança já existe: ") + r->Backup +
-                                         QStringLiteral("/") + QFileInfo(final).fileName());
+                                         QStringLiteral("/") + QFileInfo(dado).fileName());
     }
+}
+
+QString Motor::DaNomeFinal(const QString& arquivo, const QString& final) {
+    QString dado;
+    const auto res = RenomeiaParaNomeFinal(arquivo, final, dado);
+    if (res == ResultadoRenomeia::Ok && dado != final) {
+        // A station closed twice within one minute, the repeated hour when clocks go back, a
+        // restart within the minute: both files stay, the newer one under a numbered name.
+        log(QStringLiteral("    #COLISAO# ") + final + QStringLiteral(" já existe; ") + arquivo +
+            QStringLiteral(" gravado como ") + dado + QStringLiteral(" às ") + hora());
+        erro(QStringLiteral("Erro"), QStringLiteral("Arquivo de gravação já existe: ") + final +
+                                         QStringLiteral(" - gravado como ") + dado);
+    } else if (res != ResultadoRenomeia::Ok) {
+        log(QStringLiteral("    #ERRO# não foi possível renomear ") + arquivo + QStringLiteral(" para ") +
+            final + QStringLiteral(" às ") + hora());
+        erro(QStringLiteral("Erro"), QStringLiteral("Não foi possível renomear o arquivo de gravação: ") +
+                                         arquivo + QStringLiteral(" - ") + final);
+        return {};
+    }
+    return dado;
 }
 
 void Motor::LiberaCanal(int indice) {
@@ -809,16 +821,9 @@ void Motor::recuperaProvisorios() {
         for (const ArquivoProvisorio& p : ProcuraProvisorios(local)) {
             if (emUso.contains(p.caminho) || p.modificado.msecsTo(agora) < config_.idadeRecuperacaoMs)
                 continue;
-            const QString final = NomeFinalArquivo(local, p.caminho, p.inicio, DataHoraArquivo(p.modificado));
-            const auto res = RenomeiaSemSubstituir(p.caminho, final);
-            if (res == ResultadoRenomeia::Existe) {
-                log(QStringLiteral("    #COLISAO# ") + final + QStringLiteral(" já existe; mantido ") +
-                    p.caminho);
-                erro(QStringLiteral("Erro"), QStringLiteral("Arquivo de gravação já existe: ") + final +
-                                                 QStringLiteral(" - mantido ") + p.caminho);
-                continue;
-            }
-            if (res != ResultadoRenomeia::Ok)
+            const QString final = DaNomeFinal(
+                p.caminho, NomeFinalArquivo(local, p.caminho, p.inicio, DataHoraArquivo(p.modificado)));
+            if (final.isEmpty())
                 continue;
             log(QStringLiteral("## RECUPERADO ") + p.caminho + QStringLiteral(" -> ") + final);
             const QString backup = e.Backup.trimmed();

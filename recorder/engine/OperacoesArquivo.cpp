@@ -29,6 +29,23 @@ ResultadoRenomeia RenomeiaSemSubstituir(const QString& de, const QString& para) 
     return ResultadoRenomeia::Ok;
 }
 
+ResultadoRenomeia RenomeiaParaNomeFinal(const QString& de, const QString& final, QString& dado) {
+    const qsizetype ponto = final.lastIndexOf(QLatin1Char('.'));
+    const bool temExtensao = ponto > final.lastIndexOf(QLatin1Char('/'));
+    const QString base = temExtensao ? final.left(ponto) : final;
+    const QString extensao = temExtensao ? final.mid(ponto) : QString();
+    // Enough tries for any real burst of collisions; the loop ends on a file system that refuses.
+    for (int n = 1; n <= 1000; ++n) {
+        const QString nome = n == 1 ? final : base + QLatin1Char('-') + QString::number(n) + extensao;
+        const auto r = RenomeiaSemSubstituir(de, nome);
+        if (r == ResultadoRenomeia::Ok)
+            dado = nome;
+        if (r != ResultadoRenomeia::Existe)
+            return r;
+    }
+    return ResultadoRenomeia::Existe;
+}
+
 ResultadoRenomeia CopiaParaBackup(const QString& arquivo, const QString& pastaBackup) {
     const QString nome = QFileInfo(arquivo).fileName();
     const QString destino = PastaSemSeparador(pastaBackup) + QLatin1Char('/') + nome;

@@ -310,12 +310,22 @@ TEST_F(MotorTest, LeftoverProvisionalFilesGetTheirFinalNamesAndNothingIsOverwrit
     EXPECT_EQ(le(pasta("Um") + QStringLiteral("/0405261000.mp3")).left(7), "ocupado");
     EXPECT_TRUE(b.logContem(QStringLiteral("#COLISAO#")));
 
-    // Its final name is taken as well: the older file stays intact, the collision is logged.
+    // Its final name is taken as well (by a file of the same minute; and the next numbered name
+    // too): the older files stay intact, the newer one gets the next free numbered final name,
+    // which the player finds by its stamps, and its backup copy; the collision is logged.
     cria(pasta("Um") + QStringLiteral("/0405261000a0405261000.mp3"), "anterior", agora);
+    cria(pasta("Um") + QStringLiteral("/0405261000a0405261000-2.mp3"), "segundo", agora);
     b.chama(&Motor::BDesativarClick);
     ASSERT_TRUE(espera([&] { return !b.motor->ocupado(); }));
     EXPECT_EQ(le(pasta("Um") + QStringLiteral("/0405261000a0405261000.mp3")).left(8), "anterior");
-    EXPECT_TRUE(QFile::exists(pasta("Um") + QStringLiteral("/0405261000-2.mp3")));
+    EXPECT_EQ(le(pasta("Um") + QStringLiteral("/0405261000a0405261000-2.mp3")).left(7), "segundo");
+    EXPECT_FALSE(QFile::exists(pasta("Um") + QStringLiteral("/0405261000-2.mp3")));
+    EXPECT_TRUE(QFile::exists(pasta("Um") + QStringLiteral("/0405261000a0405261000-3.mp3")));
+    EXPECT_TRUE(QFile::exists(pasta("Um-backup") + QStringLiteral("/0405261000a0405261000-3.mp3")));
+    EXPECT_EQ(le(pasta("Um") + QStringLiteral("/0405261000a0405261000-3.mp3")),
+              le(pasta("Um-backup") + QStringLiteral("/0405261000a0405261000-3.mp3")));
+    EXPECT_TRUE(b.logContem(QStringLiteral("gravado como ") + pasta("Um") +
+                            QStringLiteral("/0405261000a0405261000-3.mp3")));
     EXPECT_EQ(som.sobrescritas(), 0);
     EXPECT_GE(b.copiaErros().size(), 2u);
 }

@@ -115,6 +115,9 @@ private:
                        const QString& bitrate, const QString& samplerate, const QString& formato,
                        const QString& local, const QString& backup, int modo, int indice);
     void FechaArquivoGravacao(int indice);
+    // Renames a closed file to its final name (a numbered one after a collision, logged); the
+    // name given, or empty when the rename failed (logged).
+    QString DaNomeFinal(const QString& arquivo, const QString& final);
     void LiberaCanal(int indice);
     void RemoverRadioDaListaDeGravacao(int indice);
     void TocaCanaisConectados();
