@@ -486,6 +486,10 @@ int Channel::openFromBuffer() {
     verifyFrames_ = hint ? 8 : 1;
     format->probesize = 64 * 1024;
     format->max_analyze_duration = AV_TIME_BASE / 2;
+    // A live stream is never sought, but the demuxer indexes its frames for seeking, by default
+    // up to 1 MiB per stream (about 20 minutes of a 128 kbit/s MP3): with many stations that is
+    // memory that grows for the first half hour. A few KiB suffice.
+    format->max_index_size = 4096;
     const int rc = avformat_open_input(&format, nullptr, hint, nullptr); // frees format on failure
     if (rc < 0) {
         if (downloadError_ != Ok && downloadError_ != ErrorEnded) {
