@@ -64,6 +64,7 @@ QString valorOpcao(const QStringList& args, const QString& nome) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    engine::PreparaAlocador();
     qInstallMessageHandler(mensagensQt);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Audivane"));
@@ -138,6 +139,9 @@ int main(int argc, char* argv[]) {
     };
     deps.memoriaKiB = [] {
         return engine::MemoriaResidenteKiB();
+    };
+    deps.devolveMemoria = [] {
+        engine::DevolveMemoriaLivre();
     };
     deps.GravaLogErro = [&erros](const QString& tela, const QString& usuario, const QString& descricao,
                                  const QString& processo, const QString& tipo) {

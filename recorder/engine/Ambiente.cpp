@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace engine {
 
 std::vector<ProblemaInicio> VerificaAmbiente(const QString& pastaPrograma, const RecursosSom& som) {
@@ -38,6 +42,22 @@ std::vector<ProblemaInicio> VerificaAmbiente(const QString& pastaPrograma, const
         if (!QFileInfo(caminho).isFile())
             r.push_back({QString::fromUtf8(mensagem), false});
     return r;
+}
+
+void PreparaAlocador() {
+#ifdef __GLIBC__
+    mallopt(M_ARENA_MAX, 2);
+    // Fixed thresholds: glibc otherwise raises them each time a large buffer is freed, after
+    // which such buffers come from the arenas and their memory stays there.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+#endif
+}
+
+void DevolveMemoriaLivre() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 std::optional<std::int64_t> MemoriaResidenteKiB() {

@@ -524,6 +524,8 @@ void Motor::StopGravacao(bool paradaManual) {
     // A rotation that finishes after the operator stopped must not wake the rotation timer.
     if (!paradaManual && Gravando_)
         TimerRecord->start();
+    if (deps_.devolveMemoria)
+        deps_.devolveMemoria();
 }
 
 void Motor::BFecharGerarNovoClick() {

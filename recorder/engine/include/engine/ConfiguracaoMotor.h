@@ -51,6 +51,9 @@ struct DependenciasMotor {
     // Error log entry: screen, user, description, process, error type.
     std::function<void(const QString&, const QString&, const QString&, const QString&, const QString&)>
         GravaLogErro;
+    // Hands the memory freed by the closed files back to the system (worker, after each rotation
+    // of all stations); may be empty.
+    std::function<void()> devolveMemoria;
 };
 
 } // namespace engine
