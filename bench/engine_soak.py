@@ -36,7 +36,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 FIXTURE = os.path.join(ROOT, "tests", "fixture", "loopback.py")
-FINAL = re.compile(r"^([0-9]{10})a([0-9]{10})\.mp3$")
+FINAL = re.compile(r"^([0-9]{10})a([0-9]{10})(-[0-9]+)?\.mp3$")  # -N: a later file of the same minutes
 
 
 def rss_kib(pid):
@@ -145,8 +145,8 @@ def decode_errors(paths):
 
 
 def reconnected_files(log_path):
-    """Per station name, the files started by a reconnection pass (they begin a new stretch of
-    sound); read from the recorder's log."""
+    """Per station name, its files in the order they were started, each as (start stamp, started
+    by a reconnection pass: it begins a new stretch of sound); read from the recorder's log."""
     started = {}
     waiting = set()
     trying = re.compile(r"Tentando Reconectar na Rádio: (.*) às ")
@@ -158,13 +158,14 @@ def reconnected_files(log_path):
                 waiting.add(m.group(1))
                 continue
             m = command.search(line.rstrip("\n"))
-            if m and m.group(1) in waiting:
+            if m:
+                stamp = re.sub(r"-[0-9]+$", "", os.path.basename(m.group(2)).split(".")[0])  # stamp-N: taken
+                started.setdefault(m.group(1), []).append((stamp, m.group(1) in waiting))
                 waiting.discard(m.group(1))
-                started.setdefault(m.group(1), set()).add(os.path.basename(m.group(2)).split(".")[0])
     return started
 
 
-def check_folder(folder, speed, restarts, tolerance, decode):
+def check_folder(folder, speed, started, tolerance, decode):
     """Checks one station's folder. Files are read in order of their stamps; within a stretch of
     sound (from the start, or from a reconnection, to the next) the sound is continuous when the
     recorded duration keeps pace with the end stamps: lag = (end stamp - stretch start) - recorded
@@ -175,7 +176,12 @@ def check_folder(folder, speed, restarts, tolerance, decode):
     res = {"others": [n for n in names if not FINAL.match(n)], "files": len(finals), "empty": 0,
            "untagged": 0, "stretches": 0, "gaps": [], "spread": 0.0, "audio_s": 0.0, "clock_s": 0.0,
            "decode_errors": []}
-    files = sorted((stamp_clock(FINAL.match(n).group(1)), stamp_clock(FINAL.match(n).group(2)), n) for n in finals)
+    def order(n):  # by stamps; of files with the same stamps, the older (unnumbered) first
+        m = FINAL.match(n)
+        return stamp_clock(m.group(1)), stamp_clock(m.group(2)), int(m.group(3)[1:]) if m.group(3) else 1
+
+    files = [order(n)[:2] + (n,) for n in sorted(finals, key=order)]
+    j = 0
     stretches = []  # lists of (start, end, name, seconds)
     for start, end, name in files:
         path = os.path.join(folder, name)
@@ -190,8 +196,15 @@ def check_folder(folder, speed, restarts, tolerance, decode):
             else:
                 seconds = sr[0] / sr[1]
         res["audio_s"] += seconds
-        restart = name.split("a")[0] in restarts
-        restarts = restarts - {name.split("a")[0]}  # a later file may start in the same minute
+        # The starts in the log and the files in order of their stamps go together; a start whose
+        # file is gone (the clean-up deletes files of a couple of KiB) is passed over.
+        restart = False
+        while j < len(started) and started[j][0] != name.split("a")[0]:
+            restart = restart or started[j][1]
+            j += 1
+        if j < len(started):
+            restart = restart or started[j][1]
+            j += 1
         if not stretches or restart:
             stretches.append([])
         stretches[-1].append((start, end, name, seconds))
@@ -232,7 +245,7 @@ def check_recordings(work, stations, a, drops):
     print(f"{'station':8} {'files':>6} {'stretches':>9} {'gaps':>5} {'lag spread':>10} "
           f"{'recorded':>9} {'by stamps':>9}   (lag spread in clock s; durations in clock min)")
     for name, _, local in stations:
-        r = check_folder(local, a.speed, restarts.get(name, set()), a.tolerance * a.speed, not a.no_decode)
+        r = check_folder(local, a.speed, restarts.get(name, []), a.tolerance * a.speed, not a.no_decode)
         outages = r["stretches"] - 1
         bad = (r["others"] or r["empty"] or r["gaps"] or r["decode_errors"] or
                outages > (drops if name == "drop" else 0) or r["files"] == 0)
