@@ -526,9 +526,20 @@ int Channel::openHls() {
     // Segments and keys over the network only, never local files named by a playlist.
     av_dict_set(&options, "protocol_whitelist", "http,https,tls,tcp,crypto", 0);
     armDeadline();
-    const int rc = avformat_open_input(&format, setup_.url.c_str(), hls, &options);
+    std::vector<std::string> lines;
+    std::string tlsFailure;
+    int rc = 0;
+    {
+        ResponseLineCapture capture(lines);
+        rc = avformat_open_input(&format, setup_.url.c_str(), hls, &options);
+        tlsFailure = capture.tlsFailure();
+    }
     av_dict_free(&options);
     if (rc < 0) {
+        if (!tlsFailure.empty() && !timedOut_ && !closing_) {
+            log("HLS stream " + setup_.url + " cannot be opened: TLS connection failed: " + tlsFailure);
+            return ErrorFileOpen;
+        }
         if (!closing_) {
             log("HLS stream " + setup_.url + " cannot be opened: " + avErrorText(rc));
         }

@@ -1,8 +1,8 @@
 // Streams over HTTPS: the loopback server relays the MP3 mount over TLS with a self-signed
 // certificate made at the fixture's start. Public radio is recorded whatever certificate its
 // server shows (FFmpeg's TLS client does not verify peers unless told to), so the stream opens,
-// its buffer fills, its headers arrive and an encoder records it. An https address whose
-// server does not speak TLS, or whose port is closed, gives no channel and "cannot open".
+// its buffer fills, its headers arrive and an encoder records it; HLS plays over TLS too. An https address
+// whose server does not speak TLS, or whose port is closed, gives no channel and "cannot open".
 
 #include "LoopbackFixture.h"
 #include "StreamTestSupport.h"
@@ -90,8 +90,31 @@ TEST(HttpsStream, OpensBuffersCarriesHeadersAndRecords) {
     fs::remove_all(dir);
 }
 
+// The HLS demuxer fetches its playlist and every segment over TLS.
+TEST(HttpsStream, HlsOpensAndPlays) {
+    const fixture::LoopbackFixture servers;
+    ASSERT_TRUE(servers.available());
+    audio::SoundSystem sound;
+    ASSERT_TRUE(sound.init({.forceSilentOutput = true}));
+    const audio::Handle channel = sound.openHlsUrl(servers.url("HTTPS_HLS"), {}, {});
+    ASSERT_NE(channel, 0u) << audio::lastError();
+    EXPECT_EQ(sound.info(channel)->sampleRate, 44100);
+    ASSERT_TRUE(sound.setVolume(channel, 0.0f));
+    ASSERT_TRUE(sound.play(channel));
+    // The fixture's HLS tone is 770 Hz: it stands out in its bin once segments are decoded.
+    float magnitudes[512] = {};
+    ASSERT_TRUE(waitFor([&] { return sound.fft(channel, magnitudes); }, 10s));
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(sound.fft(channel, magnitudes));
+    const auto peak = std::max_element(magnitudes + 1, magnitudes + 512) - magnitudes;
+    EXPECT_NEAR(static_cast<double>(peak), 770 * 1024.0 / 44100, 1.5);
+    EXPECT_EQ(sound.activity(channel), audio::Activity::Playing);
+    sound.free();
+}
+
 struct Failure {
     const char* name; // fixture address
+    bool hls;
     int error;
     const char* logged; // what the log line says besides the address
 };
@@ -112,7 +135,7 @@ TEST_P(HttpsFailure, GivesNoChannelAndCannotOpen) {
     });
     const std::string url = servers.url(failure.name);
     const auto start = std::chrono::steady_clock::now();
-    const audio::Handle channel = sound.openUrl(url, {}, {});
+    const audio::Handle channel = failure.hls ? sound.openHlsUrl(url, {}, {}) : sound.openUrl(url, {}, {});
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(channel, 0u);
     EXPECT_EQ(audio::lastError(), failure.error) << url;
@@ -125,8 +148,11 @@ TEST_P(HttpsFailure, GivesNoChannelAndCannotOpen) {
 }
 
 const Failure failures[] = {
-    {"HTTPS_PLAIN", audio::ErrorFileOpen, "TLS connection failed: An unexpected TLS packet was received."},
-    {"HTTPS_REFUSED", audio::ErrorFileOpen, "Connection refused"},
+    {"HTTPS_PLAIN", false, audio::ErrorFileOpen,
+     "TLS connection failed: An unexpected TLS packet was received."},
+    {"HTTPS_REFUSED", false, audio::ErrorFileOpen, "Connection refused"},
+    {"HTTPS_PLAIN_HLS", true, audio::ErrorFileOpen,
+     "TLS connection failed: An unexpected TLS packet was received."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Loopback, HttpsFailure, ::testing::ValuesIn(failures),
