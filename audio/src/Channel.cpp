@@ -133,16 +133,22 @@ void Channel::log(const std::string& line) const {
 int Channel::open() {
     armDeadline();
     lastData_ = nowNs();
-    if (!setup_.hls) {
-        download_ = std::thread([this] {
-            pthread_setname_np(pthread_self(), "audio-download");
-            runDownload();
+    {
+        std::lock_guard threads(threadsMutex_);
+        if (closing_) {
+            return ErrorInit; // freed with the whole layer before it could start
+        }
+        if (!setup_.hls) {
+            download_ = std::thread([this] {
+                pthread_setname_np(pthread_self(), "audio-download");
+                runDownload();
+            });
+        }
+        decode_ = std::thread([this] {
+            pthread_setname_np(pthread_self(), "audio-decode");
+            runDecode();
         });
     }
-    decode_ = std::thread([this] {
-        pthread_setname_np(pthread_self(), "audio-decode");
-        runDecode();
-    });
     std::unique_lock lock(openMutex_);
     openDecided_.wait(lock, [this] { return decided_; });
     const int error = openError_;
@@ -220,11 +226,14 @@ void Channel::finish() {
     }
     stateChanged_.notify_all();
     buffer_.close();
-    if (download_.joinable()) {
-        download_.join();
-    }
-    if (decode_.joinable()) {
-        decode_.join();
+    {
+        std::lock_guard threads(threadsMutex_);
+        if (download_.joinable()) {
+            download_.join();
+        }
+        if (decode_.joinable()) {
+            decode_.join();
+        }
     }
     // Stop the encoder: it gets the sound decoded so far and closes its file.
     {
@@ -826,12 +835,14 @@ std::vector<std::string> Channel::icyLines() const {
     return icy;
 }
 
+// The output is touched only under stateMutex_ and never once closing_ is set: finish() sets
+// it under that lock, and the layer frees the output only after finishing every channel.
 bool Channel::play() {
-    if (closing_ || ended_) {
-        return false;
-    }
     {
         std::lock_guard lock(stateMutex_);
+        if (closing_ || ended_) {
+            return false;
+        }
         if (!playbackOwner_ && setup_.output) {
             playbackOwner_ =
                 std::make_shared<PlaybackSource>(setup_.output->sampleRate(), setup_.playbackBufferMs);
@@ -848,7 +859,7 @@ bool Channel::play() {
 
 void Channel::stop() {
     std::lock_guard lock(stateMutex_);
-    if (played_ && playbackOwner_) {
+    if (played_ && playbackOwner_ && !closing_) {
         setup_.output->remove(playbackOwner_.get());
     }
     played_ = false;
@@ -858,7 +869,7 @@ void Channel::setVolume(float volume) {
     volume = std::clamp(volume, 0.0f, 1.0f);
     {
         std::lock_guard lock(stateMutex_);
-        if (!playbackOwner_ && setup_.output) {
+        if (!playbackOwner_ && setup_.output && !closing_) {
             playbackOwner_ =
                 std::make_shared<PlaybackSource>(setup_.output->sampleRate(), setup_.playbackBufferMs);
             playback_ = playbackOwner_.get();

@@ -126,6 +126,9 @@ private:
     DownloadBuffer buffer_{DownloadBufferSize};
     Spectrum spectrum_;
 
+    // Started by open() and joined by finish(), both under threadsMutex_, so that a channel
+    // freed while it opens either has its threads joined or never starts them.
+    std::mutex threadsMutex_;
     std::thread download_;
     std::thread decode_;
 

@@ -41,22 +41,6 @@ public:
 
     Handle open(const std::string& url, bool hls, const StreamOptions& options, DownloadCallback onDownload) {
         detail::ChannelSetup setup;
-        {
-            std::lock_guard lock(mutex_);
-            if (!output_) {
-                setLastError(ErrorInit);
-                return 0;
-            }
-            setup.handle = nextHandle_++;
-            if (nextHandle_ == 0) {
-                nextHandle_ = 1; // 4 billion channels later; never 0
-            }
-            setup.playlistProcessing = settings_.playlistProcessing;
-            setup.stallTimeoutMs = settings_.stallTimeoutMs;
-            setup.playbackBufferMs = settings_.playbackBufferMs;
-            setup.output = output_.get();
-            setup.log = log_;
-        }
         setup.url = url;
         setup.hls = hls;
         setup.options = options;
@@ -64,11 +48,28 @@ public:
         setup.onEnded = [this](Handle handle) {
             release(handle, false);
         };
-        const Handle handle = setup.handle;
-        auto channel = std::make_shared<Channel>(std::move(setup));
+        std::shared_ptr<Channel> channel;
+        Handle handle = 0;
         {
-            // Listed before it opens, so that a stream ending at once is freed all the same.
+            // The output is taken and the channel listed in one step, so that free() either
+            // sees the channel and waits for it, or has taken the output and refuses it.
             std::lock_guard lock(mutex_);
+            if (!output_) {
+                setLastError(ErrorInit);
+                return 0;
+            }
+            handle = nextHandle_++;
+            if (nextHandle_ == 0) {
+                nextHandle_ = 1; // 4 billion channels later; never 0
+            }
+            setup.handle = handle;
+            setup.playlistProcessing = settings_.playlistProcessing;
+            setup.stallTimeoutMs = settings_.stallTimeoutMs;
+            setup.playbackBufferMs = settings_.playbackBufferMs;
+            setup.output = output_.get();
+            setup.log = log_;
+            // Listed before it opens, so that a stream ending at once is freed all the same.
+            channel = std::make_shared<Channel>(std::move(setup));
             channels_[handle] = channel;
         }
         const int error = channel->open();
@@ -105,10 +106,13 @@ public:
     }
 
     // Frees every channel and waits until each is gone (encoders ended, files closed).
+    // Opens that start meanwhile are refused; the output goes last, once no channel uses it.
     void shutdown() {
+        std::unique_ptr<Output> output;
         std::vector<Handle> handles;
         {
             std::lock_guard lock(mutex_);
+            output = std::move(output_);
             for (const auto& entry : channels_) {
                 handles.push_back(entry.first);
             }
@@ -120,8 +124,7 @@ public:
             std::unique_lock lock(reapMutex_);
             reapIdle_.wait(lock, [this] { return reapQueue_.empty() && !reaping_; });
         }
-        std::lock_guard lock(mutex_);
-        output_.reset();
+        output.reset();
     }
 
     // The reaper's thread: finishes freed channels, then calls their free callback, so that

@@ -116,4 +116,42 @@ TEST(StreamConcurrency, TenChannelsAtOnce) {
     fs::remove_all(dir);
 }
 
+// free() while another thread keeps opening channels: every channel that opened is freed and
+// stopped, later opens are refused with ErrorInit, and no channel outlives the output it plays
+// into (the sanitizer builds see a use after free otherwise).
+TEST(StreamConcurrency, FreeWhileChannelsOpen) {
+    const fixture::LoopbackFixture servers;
+    ASSERT_TRUE(servers.available());
+    const std::string url = servers.url("MP3");
+    for (const auto delay : {0ms, 40ms, 150ms, 400ms}) {
+        SCOPED_TRACE(delay.count());
+        audio::SoundSystem sound;
+        ASSERT_TRUE(sound.init({.forceSilentOutput = true}));
+        std::vector<audio::Handle> opened;
+        std::atomic<int> refusal{audio::Ok};
+        std::thread opener([&] {
+            for (;;) {
+                const audio::Handle h = sound.openUrl(url, {}, {});
+                if (h == 0) {
+                    refusal = audio::lastError();
+                    if (refusal == audio::ErrorInit) {
+                        return;
+                    }
+                    continue;
+                }
+                opened.push_back(h);
+                sound.play(h);
+            }
+        });
+        std::this_thread::sleep_for(delay);
+        sound.free();
+        opener.join();
+        EXPECT_EQ(refusal.load(), audio::ErrorInit);
+        EXPECT_EQ(sound.statistics().openChannels, 0);
+        for (const audio::Handle h : opened) {
+            EXPECT_EQ(sound.activity(h), audio::Activity::Stopped);
+        }
+    }
+}
+
 } // namespace
