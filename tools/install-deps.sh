@@ -11,7 +11,7 @@ packages=(
     lame vorbis-tools opus-tools ffmpeg
     icecast2 curl python3
     libgtest-dev libgmock-dev
-    xvfb xauth imagemagick openssl
+    xvfb xauth imagemagick openssl ca-certificates
 )
 # A sound server for the tests of the real output device (a null sink; no card needed),
 # without the desktop session packages it recommends.

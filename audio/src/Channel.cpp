@@ -255,6 +255,25 @@ void Channel::finish() {
 
 // ---- download thread -------------------------------------------------------------------
 
+void Channel::setTlsVerification(AVDictionary** options) const {
+    // A recording of an HTTPS station comes only from the server its address names.
+    av_dict_set(options, "tls_verify", "1", 0);
+    if (!setup_.tlsCaFile.empty()) {
+        av_dict_set(options, "ca_file", setup_.tlsCaFile.c_str(), 0);
+    }
+}
+
+int Channel::openHlsResource(AVFormatContext* format, AVIOContext** io, const char* url, int flags,
+                             AVDictionary** options) {
+    auto* me = static_cast<Channel*>(format->opaque);
+    AVDictionary* local = nullptr;
+    AVDictionary** used = options ? options : &local;
+    me->setTlsVerification(used);
+    const int rc = me->defaultIoOpen_(format, io, url, flags, used);
+    av_dict_free(&local);
+    return rc;
+}
+
 int Channel::connect(std::string url, OpenedIoPtr& io, std::string& firstBytes) {
     for (int hop = 0; hop < 5; ++hop) {
         // Only network streams: an address (or a playlist entry) must not make us read a
@@ -269,6 +288,7 @@ int Channel::connect(std::string url, OpenedIoPtr& io, std::string& firstBytes) 
         av_dict_set(&options, "icy", "1", 0);
         av_dict_set(&options, "user_agent", "Audivane", 0);
         av_dict_set(&options, "reconnect", "0", 0);
+        setTlsVerification(&options);
         const AVIOInterruptCB interrupt{&Channel::interrupted, this};
         std::vector<std::string> lines;
         AVIOContext* raw = nullptr;
@@ -524,6 +544,11 @@ int Channel::openHls() {
     }
     format->interrupt_callback = {&Channel::interrupted, this};
     format->max_analyze_duration = 2 * AV_TIME_BASE;
+    // The HLS reader hands only a few options on to the playlists and segments it opens, so
+    // every open goes through openHlsResource, which adds the certificate checks.
+    format->opaque = this;
+    defaultIoOpen_ = format->io_open;
+    format->io_open = &Channel::openHlsResource;
     const std::string scheme = lower(setup_.url.substr(0, 8));
     if (scheme.rfind("http://", 0) != 0 && scheme.rfind("https://", 0) != 0) {
         avformat_free_context(format);

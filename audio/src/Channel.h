@@ -39,6 +39,7 @@ struct ChannelSetup {
     bool playlistProcessing = true;
     int stallTimeoutMs = 15000;
     int playbackBufferMs = 750;
+    std::string tlsCaFile;    // empty: the system's certificate store
     Output* output = nullptr; // outlives the channel
     LogCallback log;
     // Decode thread: the stream ended by itself (server closed, network error, stall).
@@ -107,6 +108,9 @@ private:
     void runDecode();
     int openFromBuffer();
     int openHls();
+    void setTlsVerification(AVDictionary** options) const;
+    static int openHlsResource(AVFormatContext* format, AVIOContext** io, const char* url, int flags,
+                               AVDictionary** options);
     int openDecoder();
     bool waitUntilActive();
     int decodePacket(const AVPacket* packet);
@@ -168,6 +172,7 @@ private:
     std::mutex encoderMutex_; // serialises encoder start, stop and the feed's end
 
     // Decode thread only.
+    int (*defaultIoOpen_)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) = nullptr;
     FormatInputPtr format_;
     IoContextPtr io_;
     CodecContextPtr codec_;

@@ -66,6 +66,7 @@ public:
             setup.playlistProcessing = settings_.playlistProcessing;
             setup.stallTimeoutMs = settings_.stallTimeoutMs;
             setup.playbackBufferMs = settings_.playbackBufferMs;
+            setup.tlsCaFile = settings_.tlsCaFile;
             setup.output = output_.get();
             setup.log = log_;
             // Listed before it opens, so that a stream ending at once is freed all the same.

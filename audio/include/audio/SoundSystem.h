@@ -52,6 +52,9 @@ struct Settings {
     int playbackBufferMs = 750;
     int stallTimeoutMs = 15000;     // no data for this long ends the stream
     bool forceSilentOutput = false; // never touch a sound card (tests, servers)
+    // HTTPS servers must show a certificate for their address signed by an authority of this
+    // PEM file, or of the system's store when empty; a server that cannot is not opened.
+    std::string tlsCaFile{};
 };
 
 struct Statistics {

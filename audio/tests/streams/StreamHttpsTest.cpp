@@ -1,8 +1,9 @@
 // Streams over HTTPS: the loopback server relays the MP3 mount over TLS with a self-signed
-// certificate made at the fixture's start. Public radio is recorded whatever certificate its
-// server shows (FFmpeg's TLS client does not verify peers unless told to), so the stream opens,
-// its buffer fills, its headers arrive and an encoder records it; HLS plays over TLS too. An https address
-// whose server does not speak TLS, or whose port is closed, gives no channel and "cannot open".
+// certificate made at the fixture's start. Given that certificate as its authority, the layer
+// opens the stream, its buffer fills, its headers arrive and an encoder records it; HLS plays
+// over TLS too. Without it (the system's store) the server is not trusted and nothing opens,
+// like an https address whose server does not speak TLS or whose port is closed: no channel
+// and "cannot open".
 
 #include "LoopbackFixture.h"
 #include "StreamTestSupport.h"
@@ -32,7 +33,7 @@ TEST(HttpsStream, OpensBuffersCarriesHeadersAndRecords) {
     const std::string url = servers.url("HTTPS");
     ASSERT_EQ(url.rfind("https://", 0), 0u) << url;
     audio::SoundSystem sound;
-    ASSERT_TRUE(sound.init({.forceSilentOutput = true}));
+    ASSERT_TRUE(sound.init({.forceSilentOutput = true, .tlsCaFile = servers.url("TLS_CA")}));
 
     std::mutex mutex;
     std::vector<std::string> statusLines;
@@ -95,7 +96,7 @@ TEST(HttpsStream, HlsOpensAndPlays) {
     const fixture::LoopbackFixture servers;
     ASSERT_TRUE(servers.available());
     audio::SoundSystem sound;
-    ASSERT_TRUE(sound.init({.forceSilentOutput = true}));
+    ASSERT_TRUE(sound.init({.forceSilentOutput = true, .tlsCaFile = servers.url("TLS_CA")}));
     const audio::Handle channel = sound.openHlsUrl(servers.url("HTTPS_HLS"), {}, {});
     ASSERT_NE(channel, 0u) << audio::lastError();
     EXPECT_EQ(sound.info(channel)->sampleRate, 44100);
@@ -142,9 +143,19 @@ TEST_P(HttpsFailure, GivesNoChannelAndCannotOpen) {
     EXPECT_LT(took, 5.0) << "a failed handshake must not wait for the connection timeout";
     EXPECT_EQ(sound.statistics().openChannels, 0);
     std::lock_guard lock(mutex);
-    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
-        return line.find(url) != std::string::npos;
-    })) << "the failure is logged with its address";
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                            [&](const std::string& line) {
+                                return line.find(url) != std::string::npos &&
+                                       line.find(failure.logged) != std::string::npos;
+                            }))
+        << "the failure is logged with its address and cause: " << failure.logged << "\nlogged:\n"
+        << [&] {
+               std::string all;
+               for (const auto& line : log) {
+                   all += line + "\n";
+               }
+               return all;
+           }();
 }
 
 const Failure failures[] = {
@@ -153,6 +164,10 @@ const Failure failures[] = {
     {"HTTPS_REFUSED", false, audio::ErrorFileOpen, "Connection refused"},
     {"HTTPS_PLAIN_HLS", true, audio::ErrorFileOpen,
      "TLS connection failed: An unexpected TLS packet was received."},
+    // The fixture's certificate is in no authority's store: a server that cannot prove it is
+    // the one its address names is not recorded.
+    {"HTTPS", false, audio::ErrorFileOpen, "TLS connection failed: Peer certificate failed verification"},
+    {"HTTPS_HLS", true, audio::ErrorFileOpen, "TLS connection failed: Peer certificate failed verification"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Loopback, HttpsFailure, ::testing::ValuesIn(failures),
