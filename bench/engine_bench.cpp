@@ -5,6 +5,10 @@
 //
 //   python3 tests/fixture/loopback.py --dir /tmp/fx start
 //   build/bench/engine_bench "$(sed -n 's/^AUDIVANE_FIXTURE_MP3=//p' /tmp/fx/fixture.env)" [N=100] [X=10]
+//   [W=2]
+//
+// The steady CPU is read over W real seconds, from 1.5 s after every station records; a
+// window that ends before the first cut (W + 1.5 < 60 / X - 1) holds no rotation.
 //   python3 tests/fixture/loopback.py --dir /tmp/fx stop
 
 #include "engine/Motor.h"
@@ -63,12 +67,13 @@ bool espera(const std::function<bool()>& cond, int limiteMs) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: engine_bench MP3_URL [N=100] [X=10]\n");
+        std::fprintf(stderr, "usage: engine_bench MP3_URL [N=100] [X=10] [W=2]\n");
         return 2;
     }
     const QString url = QString::fromLocal8Bit(argv[1]);
     const int n = argc > 2 ? std::atoi(argv[2]) : 100;
     const double x = argc > 3 ? std::atof(argv[3]) : 10.0;
+    const double janela = argc > 4 ? std::atof(argv[4]) : 2.0;
     const QString bin = QString::fromLocal8Bit(qgetenv("AUDIVANE_BIN_DIR")).isEmpty()
                             ? QCoreApplication::applicationDirPath() + QStringLiteral("/../bin")
                             : QString::fromLocal8Bit(qgetenv("AUDIVANE_BIN_DIR"));
@@ -124,12 +129,12 @@ int main(int argc, char* argv[]) {
         conectadas += r.Conectado ? 1 : 0;
     const double gravandoDesde = static_cast<double>(t.elapsed()) / 1000.0;
 
-    // Steady CPU over two real seconds before the cut.
+    // Steady CPU over the window, once the servers' bursts on connecting are decoded.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const double cpu0 = cpuSegundos();
     QElapsedTimer tc;
     tc.start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long long>(janela * 1000.0)));
     const double cpuPorEstacao = (cpuSegundos() - cpu0) / (static_cast<double>(tc.elapsed()) / 1000.0) / n;
 
     if (!espera(
@@ -168,7 +173,8 @@ int main(int argc, char* argv[]) {
     std::printf("record command -> every station recording: %.2f s\n", inicio);
     std::printf("rotation of all stations: %.2f s real (%lld clock ms)\n",
                 static_cast<double>(difRotacao) / x / 1000.0, static_cast<long long>(difRotacao));
-    std::printf("our CPU per station: %.2f %% of a core\n", cpuPorEstacao * 100.0);
+    std::printf("our CPU per station over %.0f s: %.2f %% of a core (%.2f ms per second of audio)\n", janela,
+                cpuPorEstacao * 100.0, cpuPorEstacao * 1000.0);
     std::printf("files %d; recorded span minus decoded sound per station (> 0: sound lost): mean %.3f s, "
                 "worst %.3f s\n",
                 arquivos, somaFalta / n, piorFalta);
