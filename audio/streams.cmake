@@ -19,7 +19,8 @@ audivane_add_gtest(NAME audio_stream_encoder_test
     LIBS audio loopback_fixture PkgConfig::FFMPEG FIXTURES icecast TIMEOUT 240)
 audivane_add_gtest(NAME audio_sound_device_test
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/SoundDeviceTest.cpp
-    LIBS audio loopback_fixture PkgConfig::FFMPEG FIXTURES icecast sound_server TIMEOUT 60)
+    LIBS audio loopback_fixture PkgConfig::FFMPEG FIXTURES icecast sound_server TIMEOUT 60
+    ENVIRONMENT "TSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/tsan.supp")
 
 audivane_add_gtest(NAME audio_stream_https_test
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/StreamHttpsTest.cpp

@@ -164,14 +164,16 @@ TEST_F(MotorTest, DroppedStationIsClosedAndReconnectedAfterThirtySeconds) {
 
     // The first pass comes 30 s later (1.5 s real) and fails; the source comes back; the next
     // pass, 40 s after, reopens it with a new file and switches the timer off.
-    ASSERT_TRUE(espera([&] { return b.motor->TentativasReconexao() >= 1; }, 5000));
-    EXPECT_TRUE(b.logContem(QStringLiteral("##(Reconectar)BASS_ERROR_FILEFORM")));
+    // The pass counts itself before it tries the station: wait for its failure to be logged.
+    ASSERT_TRUE(
+        espera([&] { return b.logContem(QStringLiteral("##(Reconectar)BASS_ERROR_FILEFORM")); }, 5000));
+    EXPECT_GE(b.motor->TentativasReconexao(), 1);
     som.online("http://a/dois", true);
     ASSERT_TRUE(espera([&] { return b.motor->lista().entrada(1)->Conectado; }, 5000));
     const TRadio volta = *b.motor->lista().entrada(1);
     EXPECT_NE(volta.HandleID, antes.HandleID);
     EXPECT_NE(volta.Arquivo, antes.Arquivo);
-    EXPECT_TRUE(QFile::exists(volta.Arquivo));
+    EXPECT_TRUE(espera([&] { return QFile::exists(volta.Arquivo); }, 2000));
     ASSERT_TRUE(espera([&] { return !b.motor->timerReconectandoAtivo(); }, 2000));
     EXPECT_TRUE(b.motor->StreamingsConectados());
 
