@@ -63,10 +63,15 @@ bool isAmbiguousType(const std::string& mime) {
     return mime.empty() || mime.rfind("text/plain", 0) == 0 || mime.rfind("application/octet-stream", 0) == 0;
 }
 
+// An address of a network stream: nothing else (a local file, another protocol) is opened.
+bool isNetworkAddress(const std::string& text) {
+    const std::string scheme = lower(text.substr(0, 8));
+    return scheme.rfind("http://", 0) == 0 || scheme.rfind("https://", 0) == 0;
+}
+
 bool looksLikePlaylist(const std::string& start) {
     const std::string head = lower(trim(start.substr(0, 64)));
-    return head.rfind("[playlist]", 0) == 0 || head.rfind("#extm3u", 0) == 0 ||
-           head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0;
+    return head.rfind("[playlist]", 0) == 0 || head.rfind("#extm3u", 0) == 0 || isNetworkAddress(head);
 }
 
 // The first stream a PLS or M3U playlist lists; "" when none. `hls` tells an HLS playlist.
@@ -278,8 +283,7 @@ int Channel::connect(std::string url, OpenedIoPtr& io, std::string& firstBytes) 
     for (int hop = 0; hop < 5; ++hop) {
         // Only network streams: an address (or a playlist entry) must not make us read a
         // local file or start another protocol.
-        const std::string scheme = lower(url.substr(0, 8));
-        if (scheme.rfind("http://", 0) != 0 && scheme.rfind("https://", 0) != 0) {
+        if (!isNetworkAddress(url)) {
             log("Stream " + url + ": only http and https addresses are opened");
             return ErrorFileOpen;
         }
@@ -549,8 +553,7 @@ int Channel::openHls() {
     format->opaque = this;
     defaultIoOpen_ = format->io_open;
     format->io_open = &Channel::openHlsResource;
-    const std::string scheme = lower(setup_.url.substr(0, 8));
-    if (scheme.rfind("http://", 0) != 0 && scheme.rfind("https://", 0) != 0) {
+    if (!isNetworkAddress(setup_.url)) {
         avformat_free_context(format);
         log("HLS stream " + setup_.url + ": only http and https addresses are opened");
         return ErrorFileOpen;
