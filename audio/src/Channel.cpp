@@ -908,7 +908,7 @@ void Channel::setVolume(float volume) {
     }
 }
 
-bool Channel::fft(float magnitudes[Spectrum::Bins]) const {
+bool Channel::fft(float magnitudes[SoundFft::Bins]) const {
     return spectrum_.magnitudes(magnitudes);
 }
 

@@ -12,7 +12,7 @@
 #include "DownloadBuffer.h"
 #include "Ffmpeg.h"
 #include "PlaybackSource.h"
-#include "Spectrum.h"
+#include "SoundFft.h"
 #include "audio/Output.h"
 #include "audio/SoundSystem.h"
 
@@ -86,7 +86,7 @@ public:
     bool play();
     void stop();
     void setVolume(float volume);
-    bool fft(float magnitudes[Spectrum::Bins]) const;
+    bool fft(float magnitudes[SoundFft::Bins]) const;
     void setFreeCallback(FreeCallback onFree);
     FreeCallback takeFreeCallback();
 
@@ -128,7 +128,7 @@ private:
 
     const ChannelSetup setup_;
     DownloadBuffer buffer_{DownloadBufferSize};
-    Spectrum spectrum_;
+    SoundFft spectrum_;
 
     // Started by open() and joined by finish(), both under threadsMutex_, so that a channel
     // freed while it opens either has its threads joined or never starts them.

@@ -10,7 +10,7 @@
 
 namespace audio::detail {
 
-class Spectrum {
+class SoundFft {
 public:
     static constexpr std::size_t Size = 1024;
     static constexpr std::size_t Bins = Size / 2;

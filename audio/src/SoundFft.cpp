@@ -1,4 +1,4 @@
-#include "Spectrum.h"
+#include "SoundFft.h"
 
 #include <kiss_fftr.h>
 
@@ -15,9 +15,9 @@ struct FftConfigDeleter {
     void operator()(kiss_fftr_cfg cfg) const { kiss_fftr_free(cfg); }
 };
 
-const std::array<float, Spectrum::Size>& hannWindow() {
+const std::array<float, SoundFft::Size>& hannWindow() {
     static const auto window = [] {
-        std::array<float, Spectrum::Size> w{};
+        std::array<float, SoundFft::Size> w{};
         for (std::size_t i = 0; i < w.size(); ++i) {
             w[i] = 0.5f - 0.5f * std::cos(2.0f * std::numbers::pi_v<float> * static_cast<float>(i) /
                                           static_cast<float>(w.size() - 1));
@@ -29,7 +29,7 @@ const std::array<float, Spectrum::Size>& hannWindow() {
 
 } // namespace
 
-void Spectrum::push(const std::int16_t* stereo, std::size_t frames) {
+void SoundFft::push(const std::int16_t* stereo, std::size_t frames) {
     if (frames > Size) {
         stereo += (frames - Size) * 2;
         frames = Size;
@@ -42,7 +42,7 @@ void Spectrum::push(const std::int16_t* stereo, std::size_t frames) {
     any_ = any_ || frames > 0;
 }
 
-bool Spectrum::magnitudes(float out[Bins]) const {
+bool SoundFft::magnitudes(float out[Bins]) const {
     std::array<kiss_fft_scalar, Size> samples{};
     {
         std::lock_guard lock(mutex_);
