@@ -13,6 +13,7 @@ set_target_properties(audio_test_encoder PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${C
 audivane_add_gtest(NAME audio_encoder_feed_test
                    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/EncoderFeedTest.cpp
                    LIBS audio
+                   LABELS threaded
                    TIMEOUT 120)
 if(TARGET audio_encoder_feed_test)
     target_include_directories(audio_encoder_feed_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
@@ -69,6 +70,7 @@ endif()
 audivane_add_gtest(NAME audio_encoder_command_lines_test
                    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/EncoderCommandLinesTest.cpp
                    LIBS audio PkgConfig::FFMPEG
+                   LABELS threaded
                    TIMEOUT 120)
 if(TARGET audio_encoder_command_lines_test)
     target_include_directories(audio_encoder_command_lines_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)

@@ -4,27 +4,27 @@ target_link_libraries(audio PRIVATE PkgConfig::ALSA)
 
 audivane_add_gtest(NAME audio_output_test
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/OutputTest.cpp
-    LIBS audio TIMEOUT 60)
+    LIBS audio LABELS threaded TIMEOUT 60)
 
 audivane_add_gtest(NAME audio_stream_kinds_test
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/StreamKindsTest.cpp
-    LIBS audio loopback_fixture PkgConfig::FFMPEG FIXTURES icecast TIMEOUT 180)
+    LIBS audio loopback_fixture PkgConfig::FFMPEG FIXTURES icecast LABELS threaded TIMEOUT 180)
 
 audivane_add_gtest(NAME audio_stream_ends_test
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/StreamEndsTest.cpp
-    LIBS audio loopback_fixture PkgConfig::FFMPEG FIXTURES icecast TIMEOUT 180)
+    LIBS audio loopback_fixture PkgConfig::FFMPEG FIXTURES icecast LABELS threaded TIMEOUT 180)
 
 audivane_add_gtest(NAME audio_stream_encoder_test
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/StreamEncoderTest.cpp
-    LIBS audio loopback_fixture PkgConfig::FFMPEG FIXTURES icecast TIMEOUT 240)
+    LIBS audio loopback_fixture PkgConfig::FFMPEG FIXTURES icecast LABELS threaded TIMEOUT 240)
 audivane_add_gtest(NAME audio_sound_device_test
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/SoundDeviceTest.cpp
-    LIBS audio loopback_fixture PkgConfig::FFMPEG FIXTURES icecast sound_server TIMEOUT 60
+    LIBS audio loopback_fixture PkgConfig::FFMPEG FIXTURES icecast sound_server LABELS threaded TIMEOUT 60
     ENVIRONMENT "TSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/tsan.supp")
 
 audivane_add_gtest(NAME audio_stream_https_test
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/StreamHttpsTest.cpp
-    LIBS audio loopback_fixture PkgConfig::FFMPEG FIXTURES icecast TIMEOUT 60)
+    LIBS audio loopback_fixture PkgConfig::FFMPEG FIXTURES icecast LABELS threaded TIMEOUT 60)
 
 # The real encoders, from the "Encoders" folder beside the programs (made by the encoder
 # part, which this folder reads after this file).
@@ -41,7 +41,7 @@ cmake_language(DEFER CALL _streams_need_encoders)
 
 audivane_add_gtest(NAME audio_stream_concurrency_test
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/StreamConcurrencyTest.cpp
-    LIBS audio loopback_fixture PkgConfig::FFMPEG FIXTURES icecast TIMEOUT 180)
+    LIBS audio loopback_fixture PkgConfig::FFMPEG FIXTURES icecast LABELS threaded TIMEOUT 180)
 
 # The tests that record through the tiny test encoder.
 foreach(test audio_stream_encoder_test audio_stream_concurrency_test)

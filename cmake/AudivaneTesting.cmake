@@ -5,6 +5,12 @@
 # Each builds one executable and registers it as one CTest test running on Qt's offscreen
 # platform. Tests that need the loopback servers name the "icecast" fixture, which starts
 # them once for the whole run.
+#
+# Labels select parts of the suite (ctest -L NAME):
+#   threaded  the test runs code on several threads (run under ThreadSanitizer by tools/test.sh)
+#   window    the test shows widgets
+#   loopback  the test needs the loopback servers: given to every test that names the "icecast"
+#             fixture, never written by hand
 
 function(_audivane_add_test kind)
     if(NOT AUDIVANE_TESTS)
@@ -19,6 +25,9 @@ function(_audivane_add_test kind)
     endif()
     set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    if("icecast" IN_LIST T_FIXTURES)
+        list(APPEND T_LABELS loopback)
+    endif()
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()
