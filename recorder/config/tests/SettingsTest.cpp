@@ -168,6 +168,28 @@ TEST_F(SettingsTest, SaveAndLoadAgainGiveTheSameValues) {
     EXPECT_EQ(readAll(path()), before);
 }
 
+TEST_F(SettingsTest, LongValuesRoundTripWhole) {
+    // A stream address with a long token in its query, longer than the editor's width.
+    Station longOne = station(0);
+    longOne.Caminho =
+        QStringLiteral("http://127.0.0.1:8000/live.mp3?token=") + QString(600, QLatin1Char('t'));
+    longOne.Descricao = QString(150, QLatin1Char('d'));
+    longOne.Local = QStringLiteral("/gravacoes/") + QString(520, QLatin1Char('l'));
+    ASSERT_GT(longOne.Caminho.size(), Station::LarguraCaminho);
+
+    Settings saved(path(), messages, QStringLiteral(","));
+    saved.CarregaIni();
+    saved.cdsListaUrlTemp.append(longOne);
+    ASSERT_TRUE(saved.SalvaIni());
+    EXPECT_TRUE(readAll(path()).contains("\r\nsUrl0=" + longOne.Caminho.toUtf8() + "\r\n"));
+
+    Settings loaded(path(), messages, QStringLiteral(","));
+    loaded.CarregaIni();
+    ASSERT_EQ(loaded.cdsListaUrl.count(), 1);
+    EXPECT_EQ(loaded.cdsListaUrl.at(0), longOne);
+    EXPECT_EQ(loaded.cdsListaUrlTemp.at(0), longOne);
+}
+
 TEST_F(SettingsTest, HandWrittenFileWithOddCaseQuotesHexAndWindows1252) {
     writeAll(path(), "[system]\n"
                      "ISOM=0x0\n"
@@ -212,11 +234,11 @@ TEST_F(SettingsTest, HandWrittenFileWithOddCaseQuotesHexAndWindows1252) {
 
     // "noStreaming" 3 with station 1 absent: three records, the missing fields empty.
     ASSERT_EQ(settings.cdsListaUrl.count(), 3);
+    // Values longer than the editor's widths are kept whole.
     const Station first = settings.cdsListaUrl.at(0);
-    EXPECT_EQ(first.Descricao.size(), Station::LarguraDescricao);
-    EXPECT_TRUE(first.Descricao.startsWith(QStringLiteral("Rádio Coração xx")));
+    EXPECT_EQ(first.Descricao, QStringLiteral("Rádio Coração ") + QString(120, QLatin1Char('x')));
     EXPECT_EQ(first.Caminho, QStringLiteral("http://127.0.0.1/a"));
-    EXPECT_EQ(first.Formato, QStringLiteral("MP3-TOO-LO"));
+    EXPECT_EQ(first.Formato, QStringLiteral("MP3-TOO-LONG-FOR-TEN"));
     EXPECT_EQ(settings.cdsListaUrl.at(1), Station());
     EXPECT_EQ(settings.cdsListaUrl.at(2).Descricao, QStringLiteral("Terceira"));
     EXPECT_EQ(settings.cdsListaUrlTemp.records(), settings.cdsListaUrl.records());

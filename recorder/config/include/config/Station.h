@@ -4,7 +4,9 @@
 
 namespace config {
 
-// One station of the station lists: seven text fields, each held to its width.
+// One station of the station lists: seven text fields. The widths limit what the station editor
+// lets the operator type; a value the file holds is kept whole, however long (a stream address
+// may carry a long token in its query).
 struct Station {
     static constexpr int LarguraDescricao = 100;
     static constexpr int LarguraCaminho = 500;
@@ -21,9 +23,6 @@ struct Station {
     QString Bitrate;    // "sBitrate": kbit/s as decimal text
     QString Samplerate; // "sSamplerate": Hz as decimal text
     QString Formato;    // "sFormato": "MP3", "AAC", "OGG" or "OPUS"
-
-    // Each field cut to its width.
-    Station cortada() const;
 
     bool operator==(const Station&) const = default;
 };

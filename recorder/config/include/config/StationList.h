@@ -15,9 +15,8 @@ public:
     const Station& at(qsizetype i) const { return m_records.at(size_t(i)); }
     const std::vector<Station>& records() const { return m_records; }
 
-    // Every record is stored cut to the field widths.
-    void append(const Station& station) { m_records.push_back(station.cortada()); }
-    void replace(qsizetype i, const Station& station) { m_records.at(size_t(i)) = station.cortada(); }
+    void append(const Station& station) { m_records.push_back(station); }
+    void replace(qsizetype i, const Station& station) { m_records.at(size_t(i)) = station; }
     void remove(qsizetype i) {
         (void)m_records.at(size_t(i)); // throws std::out_of_range like at()
         m_records.erase(m_records.begin() + i);
