@@ -1,5 +1,5 @@
 // Times CarregaIni and SalvaIni on a settings file of 500 stations (target: under 50 ms
-// each). Usage: settings_bench [stations] [rounds]
+// each); every save rewrites one key of every station. Usage: settings_bench [stations] [rounds]
 #include "common/LogMessageSink.h"
 #include "config/Settings.h"
 
@@ -57,6 +57,13 @@ int main(int argc, char* argv[]) {
         load.push_back(t.nsecsElapsed() / 1e6);
         if (settings.cdsListaUrlTemp.count() != stations)
             return 1;
+        // A save writes only what changed: every station's description changes, so that each
+        // round re-reads the file and rewrites a key of every station.
+        for (qsizetype i = 0; i < settings.cdsListaUrlTemp.count(); ++i) {
+            config::Station s = settings.cdsListaUrlTemp.at(i);
+            s.Descricao = QStringLiteral("Rádio Educativa São João número %1, volta %2").arg(i).arg(r);
+            settings.cdsListaUrlTemp.replace(i, s);
+        }
         t.restart();
         if (!settings.SalvaIni())
             return 1;

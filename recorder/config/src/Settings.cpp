@@ -141,45 +141,58 @@ void Settings::CarregaIni() {
     }
     if (m_view)
         m_view->AtualizaStreamingSelecionado();
+
+    // What the file holds now, in the writer's form: values the load only normalised (a
+    // clamped slider, a point-separated volume) count as unchanged and stay as they are.
+    m_written.clear();
+    rememberWritten(values());
 }
 
-void Settings::writeValues(common::IniFile& ini) const {
-    ini.writeInteger(System, QStringLiteral("iSom"), SomAtivo);
-    ini.writeInteger(System, QStringLiteral("iConfOpen"), ConfigAberta);
-    ini.writeInteger(System, QStringLiteral("iIdioma"), iIdioma);
-
-    ini.writeString(Configuracao, QStringLiteral("sAutoGravar"), sAutoGravarSalvar);
-    ini.writeInteger(Configuracao, QStringLiteral("iDiasGravar"), iDiasGravarSalvar);
-    ini.writeInteger(Configuracao, QStringLiteral("iTempoGravar"), iTempoGravarSalvar);
-    // A text that never read as a number left the slider at 50; written with our separator.
-    ini.writeString(Configuracao, QStringLiteral("sVolume"),
-                    TextoDoVolume(posicaoVolume().value_or(50), m_decimalSeparator));
-    ini.writeInteger(Configuracao, QStringLiteral("iTempoEspera1"), iTempoEspera1);
-    ini.writeInteger(Configuracao, QStringLiteral("iTempoEspera2"), iTempoEspera2);
-    ini.writeInteger(Configuracao, QStringLiteral("iTempoEspera3"), iTempoEspera3);
-    ini.writeInteger(Configuracao, QStringLiteral("iSpectrum"), ModoSpectrum);
-    ini.writeInteger(Configuracao, QStringLiteral("iCorR"), iCorR);
-    ini.writeInteger(Configuracao, QStringLiteral("iCorG"), iCorG);
-    ini.writeInteger(Configuracao, QStringLiteral("iCorB"), iCorB);
-    ini.writeInteger(Configuracao, QStringLiteral("iLimite"), iLimite);
-    ini.writeString(Configuracao, QStringLiteral("iCorPico"), TextoDaCor(CorPico));
-
-    ini.writeString(System, QStringLiteral("sVersao"), sVersao);
-    ini.writeString(System, QStringLiteral("sGuid"), sGuid);
-
-    ini.writeInteger(Url, QStringLiteral("noStreaming"), int(cdsListaUrlTemp.count()));
+std::vector<Settings::Value> Settings::values() const {
+    const auto text = [](int value) {
+        return QString::number(value);
+    };
+    std::vector<Value> v{
+        {System, QStringLiteral("iSom"), text(SomAtivo)},
+        {System, QStringLiteral("iConfOpen"), text(ConfigAberta)},
+        {System, QStringLiteral("iIdioma"), text(iIdioma)},
+        {Configuracao, QStringLiteral("sAutoGravar"), sAutoGravarSalvar},
+        {Configuracao, QStringLiteral("iDiasGravar"), text(iDiasGravarSalvar)},
+        {Configuracao, QStringLiteral("iTempoGravar"), text(iTempoGravarSalvar)},
+        // A text that never read as a number left the slider at 50; written with our separator.
+        {Configuracao, QStringLiteral("sVolume"),
+         TextoDoVolume(posicaoVolume().value_or(50), m_decimalSeparator)},
+        {Configuracao, QStringLiteral("iTempoEspera1"), text(iTempoEspera1)},
+        {Configuracao, QStringLiteral("iTempoEspera2"), text(iTempoEspera2)},
+        {Configuracao, QStringLiteral("iTempoEspera3"), text(iTempoEspera3)},
+        {Configuracao, QStringLiteral("iSpectrum"), text(ModoSpectrum)},
+        {Configuracao, QStringLiteral("iCorR"), text(iCorR)},
+        {Configuracao, QStringLiteral("iCorG"), text(iCorG)},
+        {Configuracao, QStringLiteral("iCorB"), text(iCorB)},
+        {Configuracao, QStringLiteral("iLimite"), text(iLimite)},
+        {Configuracao, QStringLiteral("iCorPico"), TextoDaCor(CorPico)},
+        {System, QStringLiteral("sVersao"), sVersao},
+        {System, QStringLiteral("sGuid"), sGuid},
+        {Url, QStringLiteral("noStreaming"), text(int(cdsListaUrlTemp.count()))},
+    };
     // Keys of higher station numbers left by an earlier, longer list stay; readers stop at
     // "noStreaming".
     for (qsizetype i = 0; i < cdsListaUrlTemp.count(); ++i) {
         const Station& s = cdsListaUrlTemp.at(i);
-        ini.writeString(Url, key("sDescricao", i), s.Descricao);
-        ini.writeString(Url, key("sUrl", i), s.Caminho);
-        ini.writeString(Url, key("sLocal", i), s.Local);
-        ini.writeString(Url, key("sBackup", i), s.Backup);
-        ini.writeString(Url, key("sBitrate", i), s.Bitrate);
-        ini.writeString(Url, key("sSamplerate", i), s.Samplerate);
-        ini.writeString(Url, key("sFormato", i), s.Formato);
+        v.push_back({Url, key("sDescricao", i), s.Descricao});
+        v.push_back({Url, key("sUrl", i), s.Caminho});
+        v.push_back({Url, key("sLocal", i), s.Local});
+        v.push_back({Url, key("sBackup", i), s.Backup});
+        v.push_back({Url, key("sBitrate", i), s.Bitrate});
+        v.push_back({Url, key("sSamplerate", i), s.Samplerate});
+        v.push_back({Url, key("sFormato", i), s.Formato});
     }
+    return v;
+}
+
+void Settings::rememberWritten(const std::vector<Value>& written) {
+    for (const Value& v : written)
+        m_written.insert(id(v), v.text);
 }
 
 bool Settings::SalvaIni(QString* error) {
@@ -188,9 +201,33 @@ bool Settings::SalvaIni(QString* error) {
     if (m_view && !m_view->ConcluiEdicaoEstacao())
         return false;
     clampSliders();
+    const std::vector<Value> now = values();
+    std::vector<Value> changed;
+    for (const Value& v : now) {
+        const auto was = m_written.constFind(id(v));
+        if (was == m_written.constEnd() || *was != v.text)
+            changed.push_back(v);
+    }
+    if (changed.empty())
+        return true;
+
+    // Over the file as it is now, not as it was loaded.
     common::IniFile ini(m_path);
-    writeValues(ini);
-    return ini.save(error);
+    if (!ini.readOk()) {
+        qCWarning(lcConfig).noquote()
+            << "Cannot read" << m_path << "again before saving; it is left as it is";
+        if (error)
+            *error = QStringLiteral("Unable to write to ") + m_path;
+        return false;
+    }
+    const bool gone = !QFileInfo::exists(m_path);
+    const std::vector<Value>& written = gone ? now : changed;
+    for (const Value& v : written)
+        ini.writeString(v.section, v.key, v.text);
+    if (!ini.save(error))
+        return false;
+    rememberWritten(written);
+    return true;
 }
 
 } // namespace config

@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace config;
 
@@ -243,14 +244,25 @@ TEST_F(SettingsTest, HandWrittenFileWithOddCaseQuotesHexAndWindows1252) {
     EXPECT_EQ(settings.cdsListaUrl.at(2).Descricao, QStringLiteral("Terceira"));
     EXPECT_EQ(settings.cdsListaUrlTemp.records(), settings.cdsListaUrl.records());
 
-    // The clamped slider values and the point-separated volume are saved in the system's form.
+    // Values the load only normalised (clamped sliders, the point-separated volume) are not
+    // changes: with nothing changed the file stays byte for byte as written.
+    const QByteArray handWritten = readAll(path());
+    ASSERT_TRUE(settings.SalvaIni());
+    EXPECT_EQ(readAll(path()), handWritten);
+
+    // One change: that key is written in place under the file's spelling, the others keep their
+    // text, and the file is written as UTF-8 with CR LF line ends.
+    settings.iCorB = 7;
     ASSERT_TRUE(settings.SalvaIni());
     const QByteArray saved = readAll(path());
-    EXPECT_TRUE(saved.contains("\r\niCorR=255\r\n"));
-    EXPECT_TRUE(saved.contains("\r\niLimite=24\r\n"));
-    EXPECT_TRUE(saved.contains("\r\nsVolume=0,25\r\n"));
+    EXPECT_TRUE(saved.contains("\r\niCorB=7\r\n"));
+    EXPECT_TRUE(saved.contains("\r\niCorR=300\r\n"));
+    EXPECT_TRUE(saved.contains("\r\niLimite=30\r\n"));
+    EXPECT_TRUE(saved.contains("\r\nsVolume=0.25\r\n"));
+    EXPECT_TRUE(saved.contains("\r\nISOM=0x0\r\n"));
     EXPECT_TRUE(saved.contains("sdescricao0=R\xC3\xA1"
                                "dio Cora\xC3\xA7\xC3\xA3o "));
+    EXPECT_FALSE(saved.contains("\r\nsVersao="));
 }
 
 TEST_F(SettingsTest, BadColourShowsTheErrorAndKeepsTheButtonColour) {
@@ -286,6 +298,88 @@ TEST_F(SettingsTest, SaveAfterDeletionRenumbersAndLeavesTheOldHighestKeys) {
     ASSERT_EQ(loaded.cdsListaUrl.count(), 2);
     EXPECT_EQ(loaded.cdsListaUrl.at(0), station(0));
     EXPECT_EQ(loaded.cdsListaUrl.at(1), station(2));
+}
+
+TEST_F(SettingsTest, NothingChangedLeavesAnEditMadeOnDiskWhileRunning) {
+    Settings settings(path(), messages, QStringLiteral(","));
+    settings.CarregaIni();
+    settings.cdsListaUrlTemp.append(station(0));
+    ASSERT_TRUE(settings.SalvaIni());
+
+    Settings running(path(), messages, QStringLiteral(","));
+    running.CarregaIni();
+    // The administrator edits the file while the recorder runs.
+    QByteArray edited = readAll(path());
+    edited.replace("iDiasGravar=30", "iDiasGravar=90");
+    edited.replace("sUrl0=http://127.0.0.1:8000/0", "sUrl0=http://127.0.0.1:9000/novo");
+    edited += "; nota do administrador\r\n";
+    writeAll(path(), edited);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &before), 0);
+
+    QString error;
+    ASSERT_TRUE(running.SalvaIni(&error)) << error.toStdString();
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &after), 0);
+    EXPECT_EQ(readAll(path()), edited);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+}
+
+TEST_F(SettingsTest, SaveMergesChangedKeysOverTheFileOnDisk) {
+    Settings settings(path(), messages, QStringLiteral(","));
+    settings.CarregaIni();
+    for (int i = 0; i < 2; ++i)
+        settings.cdsListaUrlTemp.append(station(i));
+    ASSERT_TRUE(settings.SalvaIni());
+
+    Settings running(path(), messages, QStringLiteral(","));
+    running.CarregaIni();
+    // In memory: a colour and the second station's description.
+    running.iCorR = 12;
+    Station renamed = running.cdsListaUrlTemp.at(1);
+    renamed.Descricao = QStringLiteral("Rádio Nova");
+    running.cdsListaUrlTemp.replace(1, renamed);
+    // On disk: the retention, the first station's address and a key of the administrator's own.
+    QByteArray edited = readAll(path());
+    edited.replace("iDiasGravar=30", "iDiasGravar=90");
+    edited.replace("sUrl0=http://127.0.0.1:8000/0", "sUrl0=http://127.0.0.1:9000/novo");
+    edited.replace("[URL]", "[Extra]\r\nsNota=mantida\r\n[URL]");
+    writeAll(path(), edited);
+
+    QString error;
+    ASSERT_TRUE(running.SalvaIni(&error)) << error.toStdString();
+    const QByteArray merged = readAll(path());
+    EXPECT_TRUE(merged.contains("[Extra]\r\nsNota=mantida\r\n"));
+    Settings loaded(path(), messages, QStringLiteral(","));
+    loaded.CarregaIni();
+    EXPECT_EQ(loaded.iCorR, 12);
+    EXPECT_EQ(loaded.iDiasGravar, 90);
+    ASSERT_EQ(loaded.cdsListaUrl.count(), 2);
+    EXPECT_EQ(loaded.cdsListaUrl.at(0).Caminho, QStringLiteral("http://127.0.0.1:9000/novo"));
+    EXPECT_EQ(loaded.cdsListaUrl.at(1), renamed);
+
+    // Saved keys count as written: the next save with nothing new leaves a later edit alone.
+    edited = readAll(path()) + "; depois\r\n";
+    writeAll(path(), edited);
+    ASSERT_TRUE(running.SalvaIni());
+    EXPECT_EQ(readAll(path()), edited);
+}
+
+TEST_F(SettingsTest, SaveWritesEveryKeyWhenTheFileIsGone) {
+    Settings settings(path(), messages, QStringLiteral(","));
+    settings.CarregaIni();
+    settings.cdsListaUrlTemp.append(station(0));
+    ASSERT_TRUE(settings.SalvaIni());
+    ASSERT_TRUE(QFile::remove(path()));
+
+    settings.iCorG = 5;
+    ASSERT_TRUE(settings.SalvaIni());
+    Settings loaded(path(), messages, QStringLiteral(","));
+    loaded.CarregaIni();
+    EXPECT_EQ(loaded.iCorG, 5);
+    ASSERT_EQ(loaded.cdsListaUrl.count(), 1);
+    EXPECT_EQ(loaded.cdsListaUrl.at(0), station(0));
+    EXPECT_TRUE(readAll(path()).startsWith("[System]\r\niSom=1\r\n"));
 }
 
 TEST_F(SettingsTest, RefusedEditWritesNothing) {

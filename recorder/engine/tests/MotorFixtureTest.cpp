@@ -220,8 +220,10 @@ TEST_F(MotorFixtureTest, HeadlessRecordsStopsOnSigtermAndRestartsOnTheWatchdog) 
     const QString ini = escreveIni(tmp.filePath(QStringLiteral("A.ini")),
                                    QString::fromStdString(servidores.url("MP3")), local);
     ASSERT_FALSE(ini.isEmpty());
+    const QByteArray escrito = le(ini);
 
-    // SIGTERM: every file named, settings saved, exit 0.
+    // SIGTERM: every file named, exit 0; nothing changed in the settings, so their file stays
+    // as it was written.
     Programa p(recorder(), {QStringLiteral("--headless"), QStringLiteral("--ini"), ini,
                             QStringLiteral("--assume-online")});
     ASSERT_TRUE(p.iniciado());
@@ -235,8 +237,7 @@ TEST_F(MotorFixtureTest, HeadlessRecordsStopsOnSigtermAndRestartsOnTheWatchdog) 
     EXPECT_TRUE(provisorios(local).isEmpty());
     EXPECT_EQ(finais(local).size(), 1);
     EXPECT_TRUE(saida.contains("> ENCODE CMD: ")) << saida.toStdString();
-    EXPECT_TRUE(le(ini).contains("noStreaming=1"));
-    EXPECT_TRUE(le(ini).contains("sVersao=")); // written back whole
+    EXPECT_EQ(le(ini), escrito);
 
     // The watchdog, with a limit any process passes and the clock 40 times faster: the first
     // check (75 s) stops recording, names the file and ends for a restart with "S".

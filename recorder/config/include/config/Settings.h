@@ -3,10 +3,12 @@
 #include "config/ColorText.h"
 #include "config/StationList.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace common {
 class IniFile;
@@ -43,10 +45,14 @@ public:
     // Creates the default file when there is none, then reads every value and fills both
     // station lists with the stored stations, in file order.
     void CarregaIni();
-    // Writes every value and the edited station list. The file is written whole beside the
-    // old one and renamed over it, so a failure leaves the old file intact; error then gets
-    // "Unable to write to " + path. False with an empty error when the view refused an open
-    // edit.
+    // Writes the values and station keys that changed in memory since the load (or the last
+    // save), each over the file as it is on disk now: keys the program did not change keep
+    // what is there, also an administrator's edit made while the recorder ran. Nothing is
+    // written when nothing changed; every key is written when the file is gone. The file is
+    // written whole beside the old one and renamed over it, so a failure leaves the old file
+    // intact; error then gets "Unable to write to " + path (also when the file on disk cannot
+    // be read, since writing over it would lose what it holds). False with an empty error
+    // when the view refused an open edit.
     [[nodiscard]] bool SalvaIni(QString* error = nullptr);
     // Writes the file with the default values when it does not exist; does nothing otherwise.
     [[nodiscard]] bool CriaIniPadrao(QString* error = nullptr);
@@ -86,13 +92,25 @@ public:
     StationList cdsListaUrlTemp;
 
 private:
+    // One key as SalvaIni writes it.
+    struct Value {
+        QString section;
+        QString key;
+        QString text;
+    };
     void clampSliders();
-    void writeValues(common::IniFile& ini) const;
+    // Every key SalvaIni writes, in the writer's order.
+    std::vector<Value> values() const;
+    static QString id(const Value& v) { return v.section + QLatin1Char('/') + v.key; }
+    void rememberWritten(const std::vector<Value>& written);
 
     QString m_path;
     common::MessageSink& m_messages;
     QString m_decimalSeparator;
     SettingsView* m_view = nullptr;
+    // Key (section/key) -> text as the file held it at the load or last save, in the writer's
+    // form; a key whose text in memory differs has changed.
+    QHash<QString, QString> m_written;
 };
 
 } // namespace config
