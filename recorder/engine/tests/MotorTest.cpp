@@ -71,7 +71,7 @@ TEST_F(MotorTest, StartListsEveryStationInOrderAndArmsReconnection) {
     QObject::connect(b.motor, &Motor::listaAlterada, &grid, &GridGravandoModel::aplica);
     b.chama(&Motor::BDesativarClick);
     ASSERT_TRUE(espera([&] { return b.motor->Gravando() && !b.motor->ocupado(); }));
-    espera([&] { return grid.rowCount() == 3; }, 2000);
+    ASSERT_TRUE(espera([&] { return grid.rowCount() == 3; }));
 
     const auto lista = b.motor->lista().copia();
     ASSERT_EQ(lista.size(), 3u);
@@ -176,6 +176,8 @@ TEST_F(MotorTest, DroppedStationIsClosedAndReconnectedAfterThirtySeconds) {
     EXPECT_TRUE(espera([&] { return QFile::exists(volta.Arquivo); }, 2000));
     ASSERT_TRUE(espera([&] { return !b.motor->timerReconectandoAtivo(); }, 2000));
     EXPECT_TRUE(b.motor->StreamingsConectados());
+    // The pass ends by playing every connected channel: the channel stops after that.
+    b.motor->aguardaTrabalhador();
 
     // The dead-channel check re-reports a channel that stopped without a word.
     som.para(volta.HandleID);
