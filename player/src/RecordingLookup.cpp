@@ -1,5 +1,6 @@
 #include "RecordingLookup.h"
 
+#include "common/RecordingName.h"
 #include "common/Text.h"
 
 #include <QFile>
@@ -16,28 +17,6 @@ namespace player {
 
 namespace {
 
-// Two decimal digits at `pos` (0-based) as a number, or -1.
-int twoDigits(const QString& text, qsizetype pos) {
-    if (text.size() < pos + 2) {
-        return -1;
-    }
-    const QChar hi = text.at(pos);
-    const QChar lo = text.at(pos + 1);
-    if (hi < u'0' || hi > u'9' || lo < u'0' || lo > u'9') {
-        return -1;
-    }
-    return (hi.unicode() - u'0') * 10 + (lo.unicode() - u'0');
-}
-
-std::optional<int> timeOfDay(const QString& name, qsizetype pos) {
-    const int hour = twoDigits(name, pos);
-    const int minute = twoDigits(name, pos + 2);
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59) {
-        return std::nullopt;
-    }
-    return (hour * 60 + minute) * kMsPerMinute;
-}
-
 int chosenTime(int hour, int minute) {
     return (hour * 60 + minute) * kMsPerMinute;
 }
@@ -49,12 +28,14 @@ constexpr int kMidnight = kMsPerDay - 941;
 } // namespace
 
 std::optional<RecordingTimes> parseRecordingName(const QString& name) {
-    const auto start = timeOfDay(name, 6);
-    const auto end = timeOfDay(name, 17);
-    if (!start || !end) {
+    const auto recording = common::readRecordingName(name);
+    if (!recording || !recording->isFinal()) {
         return std::nullopt;
     }
-    return RecordingTimes{*start, *end};
+    const auto ms = [](const QTime& t) {
+        return (t.hour() * 60 + t.minute()) * kMsPerMinute;
+    };
+    return RecordingTimes{ms(recording->start.time), ms(recording->end.time)};
 }
 
 QString dateKey(const QDate& date) {
@@ -125,8 +106,8 @@ void RecordingLookup::LocalizaArquivo(const QString& folder, const QString& mask
     candidates = listFiles(folder, mask);
     HoraEscolhida = playLookup ? chosenTime(hour, minute) : FimArquivo;
     for (const QString& name : candidates) {
-        // A stray file whose name fits the mask but holds no valid times must not make the
-        // whole day unplayable: it is passed over.
+        // A stray file whose name fits the mask but is not a recording's (no valid times, a
+        // copy's name) must not make the whole day unplayable, nor be played: it is passed over.
         const auto times = parseRecordingName(name);
         if (!times) {
             continue;

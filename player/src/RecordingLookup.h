@@ -18,8 +18,9 @@ namespace player {
 constexpr int kMsPerMinute = 60 * 1000;
 constexpr int kMsPerDay = 24 * 60 * kMsPerMinute;
 
-// Start and end time of day (ms since midnight) read from a recording's name, or nothing when
-// characters 7-10 or 18-21 are not a valid hour and minute.
+// Start and end time of day (ms since midnight) read from a closed recording's name, or nothing
+// for any name that is not one of the recorder's closed names (common/RecordingName.h): a
+// provisional name, stamps that are not a real date and time, a copy's or another program's name.
 struct RecordingTimes {
     int startMs = 0;
     int endMs = 0;

@@ -101,6 +101,20 @@ TEST(RecordingLookup, PlayCommandFindsTheFileAndStartMinute) {
          "1101120800a1101120830.mp3",
          17,
          at(8, 0)},
+        {"a copy's name fitting the mask is passed over",
+         {"1101120800a1101120830 (1).mp3", "1101120800a1101120830.mp3.mp3", "1101120800a1101120830.mp3"},
+         8,
+         17,
+         "1101120800a1101120830.mp3",
+         17,
+         at(8, 0)},
+        {"a numbered name (the plain one was taken) is found by its stamps",
+         {"1101120800a1101120830-2.mp3"},
+         8,
+         17,
+         "1101120800a1101120830-2.mp3",
+         17,
+         at(8, 0)},
         {"letter case of the extension does not matter",
          {"1101120800a1101120830.MP3"},
          8,
@@ -225,8 +239,22 @@ TEST(RecordingLookup, NamesParseOnlyWithValidTimes) {
     ASSERT_TRUE(ok);
     EXPECT_EQ(ok->startMs, at(23, 50));
     EXPECT_EQ(ok->endMs, at(0, 20));
-    for (const char* bad : {"1101122460a1201120020.mp3", "1101122400a1201120020.mp3", "1101122350a120112002",
-                            "11011223x0a1201120020.mp3", "1101120800.mp3"}) {
+    // Every closed name the recorder makes, of every format, numbered after a collision too.
+    for (const char* good :
+         {"1101120800a1101120830.mp3", "1101120800a1101120830.m4a", "1101120800a1101120830.ogg",
+          "1101120800a1101120830.opus", "1101120800a1101120830-2.mp3", "1101120800a1101120830-17.ogg",
+          "1101120800a1101120830.MP3"}) {
+        const auto times = parseRecordingName(QString::fromUtf8(good));
+        ASSERT_TRUE(times) << good;
+        EXPECT_EQ(times->startMs, at(8, 0)) << good;
+        EXPECT_EQ(times->endMs, at(8, 30)) << good;
+    }
+    for (const char* bad :
+         {"1101122460a1201120020.mp3", "1101122400a1201120020.mp3", "1101122350a120112002",
+          "11011223x0a1201120020.mp3", "1101120800.mp3", "1101120800-2.mp3", "1101120800a1101120830",
+          "1101120800a1101120830.wav", "1101120800a1101120830 (1).mp3", "1101120800a1101120830.mp3.part",
+          "110112080a1101120830.mp3", "3201120800a3201120830.mp3", "1101120800a1101120830-1.mp3",
+          "backup.mp3"}) {
         EXPECT_FALSE(parseRecordingName(QString::fromUtf8(bad))) << bad;
     }
     EXPECT_EQ(dateKey(QDate(2012, 1, 11)), QStringLiteral("110112"));

@@ -2,11 +2,11 @@
 
 #include "storage/Clock.h"
 
+#include "common/RecordingName.h"
 #include "common/Text.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace engine {
 
@@ -33,14 +33,9 @@ QString DataHoraArquivo(const storage::Clock& relogio) {
 }
 
 QString ExtensaoFormato(const QString& formato) {
-    if (formato == QLatin1String("MP3"))
-        return QStringLiteral(".mp3");
-    if (formato == QLatin1String("AAC"))
-        return QStringLiteral(".m4a");
-    if (formato == QLatin1String("OGG"))
-        return QStringLiteral(".ogg");
-    if (formato == QLatin1String("OPUS"))
-        return QStringLiteral(".opus");
+    for (const common::RecordingFormatInfo& f : common::recordingFormats())
+        if (formato == QLatin1String(f.setting))
+            return QString::fromLatin1(f.extension);
     return {};
 }
 
@@ -71,30 +66,15 @@ QString NomeFinalArquivo(const QString& pasta, const QString& arquivo, const QSt
 }
 
 QString StampProvisorio(const QString& nomeArquivo) {
-    static const QRegularExpression re(QStringLiteral("^([0-9]{10})(-[0-9]+)?(\\.[A-Za-z0-9]+)?$"));
-    const auto m = re.match(nomeArquivo);
-    if (!m.hasMatch() || !LeStamp(m.captured(1)))
-        return {};
-    return m.captured(1);
+    const auto nome = common::readRecordingName(nomeArquivo);
+    return nome && !nome->isFinal() ? nome->startStamp : QString();
 }
 
 std::optional<QDateTime> LeStamp(const QString& stamp) {
-    if (stamp.size() != 10)
+    const auto s = common::readRecordingStamp(stamp);
+    if (!s)
         return std::nullopt;
-    bool ok[5];
-    const int dia = stamp.mid(0, 2).toInt(&ok[0]);
-    const int mes = stamp.mid(2, 2).toInt(&ok[1]);
-    const int ano = stamp.mid(4, 2).toInt(&ok[2]);
-    const int hora = stamp.mid(6, 2).toInt(&ok[3]);
-    const int minuto = stamp.mid(8, 2).toInt(&ok[4]);
-    for (bool b : ok)
-        if (!b)
-            return std::nullopt;
-    const QDate d(2000 + ano, mes, dia);
-    const QTime t(hora, minuto);
-    if (!d.isValid() || !t.isValid())
-        return std::nullopt;
-    return QDateTime(d, t);
+    return s->local();
 }
 
 } // namespace engine

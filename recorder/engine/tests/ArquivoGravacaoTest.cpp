@@ -1,7 +1,13 @@
 #include "engine/ArquivoGravacao.h"
+#include "engine/OperacoesArquivo.h"
 #include "engine/TextoErroBass.h"
 
 #include "audio/Errors.h"
+#include "common/RecordingName.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -46,12 +52,66 @@ TEST(ArquivoGravacao, StampsAndNames) {
                                QStringLiteral("2608161856"), QStringLiteral("2608161856")),
               "/g/2608161856a2608161856");
 
-    EXPECT_EQ(StampProvisorio(QStringLiteral("2608161856.mp3")), "2608161856");
-    EXPECT_EQ(StampProvisorio(QStringLiteral("2608161856")), "2608161856");
-    EXPECT_EQ(StampProvisorio(QStringLiteral("2608161856-2.ogg")), "2608161856");
-    EXPECT_EQ(StampProvisorio(QStringLiteral("2608161856a2608161906.mp3")), "");
-    EXPECT_EQ(StampProvisorio(QStringLiteral("3202161856.mp3")), ""); // no 32 February
-    EXPECT_EQ(StampProvisorio(QStringLiteral("notas.txt")), "");
+    // Crash recovery renames only the recorder's own provisional names.
+    struct {
+        const char *nome, *stamp;
+    } provisorios[] = {
+        {"2608161856.mp3", "2608161856"},
+        {"2608161856.m4a", "2608161856"},
+        {"2608161856.ogg", "2608161856"},
+        {"2608161856.opus", "2608161856"},
+        {"2608161856-2.ogg", "2608161856"},  // the name was taken when the file began
+        {"2608161856-13.mp3", "2608161856"}, //
+        {"2608161856", ""},                  // no format's extension: no encoder writes it
+        {"2608161856.txt", ""},
+        {"2608161856.mp3.part", ""},
+        {"2608161856a2608161906.mp3", ""}, // closed already
+        {"2608161856a2608161906-2.mp3", ""},
+        {"3202161856.mp3", ""}, // no 32 February
+        {"260816185.mp3", ""},  // nine digits
+        {"backup.mp3", ""},
+        {"notas.txt", ""},
+    };
+    for (const auto& p : provisorios)
+        EXPECT_EQ(StampProvisorio(QString::fromUtf8(p.nome)), p.stamp) << p.nome;
+
+    // Every name the engine makes is one the recognizer reads back.
+    for (const char* formato : {"MP3", "AAC", "OGG", "OPUS"}) {
+        const QString f = QString::fromUtf8(formato);
+        const QString provisorio = MontaNomeArquivo(QStringLiteral("/g"), QStringLiteral("2608161856"), f);
+        const QString numerado =
+            MontaNomeArquivo(QStringLiteral("/g"), QStringLiteral("2608161856-2"), f); // a taken name
+        EXPECT_EQ(StampProvisorio(QFileInfo(provisorio).fileName()), "2608161856") << formato;
+        EXPECT_EQ(StampProvisorio(QFileInfo(numerado).fileName()), "2608161856") << formato;
+        const QString final = NomeFinalArquivo(QStringLiteral("/g"), numerado, QStringLiteral("2608161856"),
+                                               QStringLiteral("2608161906"));
+        const auto lido = common::readRecordingName(QFileInfo(final).fileName());
+        ASSERT_TRUE(lido) << final.toStdString();
+        EXPECT_EQ(lido->endStamp, "2608161906");
+    }
+
+    EXPECT_EQ(LeStamp(QStringLiteral("2608161856")), QDateTime(QDate(2016, 8, 26), QTime(18, 56)));
+    EXPECT_FALSE(LeStamp(QStringLiteral("2608162456")));
+    EXPECT_FALSE(LeStamp(QStringLiteral("2608161856.mp3")));
+}
+
+TEST(ArquivoGravacao, NumberedFinalNamesAreRecordingNames) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString final = tmp.filePath(QStringLiteral("2608161856a2608161906.opus"));
+    for (int n = 1; n <= 3; ++n) {
+        const QString provisorio = tmp.filePath(QStringLiteral("2608161856.opus"));
+        QFile f(provisorio);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        QString dado;
+        ASSERT_EQ(RenomeiaParaNomeFinal(provisorio, final, dado), ResultadoRenomeia::Ok);
+        const auto lido = common::readRecordingName(QFileInfo(dado).fileName());
+        ASSERT_TRUE(lido) << dado.toStdString();
+        EXPECT_EQ(lido->number, n);
+        EXPECT_EQ(lido->format, common::RecordingFormat::Opus);
+        EXPECT_TRUE(lido->isFinal());
+    }
 }
 
 TEST(TextoErroBass, TableSuffixAndLastError) {

@@ -39,8 +39,8 @@ QString NomeFinalArquivo(const QString& pasta, const QString& arquivo, const QSt
                          const QString& fim);
 
 // The start stamp of a provisional name ("2608161856.mp3" gives "2608161856"); empty when the
-// name is not a provisional recording name (ten digits, optionally "-" and a number given when
-// that name was taken, then nothing or an extension).
+// name is not one of the recorder's provisional names (common/RecordingName.h: ten digits of a
+// real date and time, optionally "-N" given when that name was taken, then a format's extension).
 QString StampProvisorio(const QString& nomeArquivo);
 
 // The local time a stamp stands for; empty when the text is not a valid stamp.
