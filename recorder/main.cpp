@@ -76,7 +76,15 @@ int main(int argc, char* argv[]) {
             ? config::Settings::caminhoPadrao(pastaPrograma)
             : QFileInfo(valorOpcao(argumentos, QStringLiteral("--ini"))).absoluteFilePath();
 
-    const common::ErrorLog erros(common::ErrorLog::caminhoPadrao(pastaPrograma), QStringLiteral("Audivane"));
+    // Each entry is echoed to standard error under the log's own lock: one whole line per entry,
+    // in the log's order, whichever thread writes it.
+    const common::ErrorLog erros(
+        common::ErrorLog::caminhoPadrao(pastaPrograma), QStringLiteral("Audivane"), {},
+        [](const common::ErrorLog::Entry& e) {
+            escreve(QStringLiteral("Erros.log: ") + e.tela + QStringLiteral(" | ") + e.usuario +
+                    QStringLiteral(" | ") + e.descricao +
+                    (e.tipoErro.isEmpty() ? QString() : QStringLiteral(" | ") + e.tipoErro));
+        });
     common::LogMessageSink mensagens(QStringLiteral("Audivane"));
 
     // Start-up checks: a failed one is reported; the program ends once start-up is through
@@ -146,8 +154,6 @@ int main(int argc, char* argv[]) {
     deps.GravaLogErro = [&erros](const QString& tela, const QString& usuario, const QString& descricao,
                                  const QString& processo, const QString& tipo) {
         erros.GravaLogErro(tela, usuario, descricao, tipo, processo);
-        escreve(QStringLiteral("Erros.log: ") + tela + QStringLiteral(" | ") + usuario +
-                QStringLiteral(" | ") + descricao);
     };
 
     std::unique_ptr<storage::Clock> relogio;

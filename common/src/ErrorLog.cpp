@@ -2,20 +2,55 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
 
 namespace common {
 
 namespace {
-bool writeLine(QFile& file, const QString& line) {
-    const QByteArray bytes = line.toUtf8() + "\r\n";
-    return file.write(bytes) == bytes.size();
+
+// One lock for every log of the process: two ErrorLog objects on one file stay apart too.
+std::mutex& writing() {
+    static std::mutex m;
+    return m;
 }
+
+void addLine(QByteArray& out, const QString& line) {
+    out += line.toUtf8();
+    out += "\r\n";
+}
+
+// The whole entry in one write on a file opened for appending, so that no other writer's bytes
+// land inside it; a short write (disk full) is carried on, and any failure is reported.
+bool appendAll(const QString& path, const QByteArray& bytes) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    qsizetype done = 0;
+    bool ok = true;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            ::write(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += n;
+    }
+    return ::close(fd) == 0 && ok;
+}
+
 } // namespace
 
-ErrorLog::ErrorLog(QString logPath, QString applicationTitle, Clock clock, QLocale locale)
+ErrorLog::ErrorLog(QString logPath, QString applicationTitle, Clock clock, Echo echo)
     : m_path(std::move(logPath)), m_applicationTitle(std::move(applicationTitle)), m_clock(std::move(clock)),
-      m_locale(std::move(locale)) {
+      m_echo(std::move(echo)) {
     if (!m_clock)
         m_clock = [] {
             return QDateTime::currentDateTime();
@@ -26,43 +61,41 @@ QString ErrorLog::caminhoPadrao(const QString& programFolder) {
     return programFolder + QStringLiteral("/Erros.log");
 }
 
-QString ErrorLog::timestamp() const {
-    const QDateTime now = m_clock();
-    // The long time format without the time zone, as the regional settings show a clock.
-    static const QRegularExpression zone(QStringLiteral("\\s*(?<![A-Za-z'])t+(?![A-Za-z'])"));
-    QString timeFormat = m_locale.timeFormat(QLocale::LongFormat);
-    timeFormat.remove(zone);
-    return m_locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           m_locale.toString(now.time(), timeFormat.trimmed());
-}
-
 int ErrorLog::GravaLogErro(const QString& tela, const QString& usuario, const QString& descricao,
                            const QString& tipoErro, const QString& processo) const {
     try {
-        const std::lock_guard lock(m_writing);
-        const bool existed = QFileInfo::exists(m_path);
-        QFile file(m_path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-            return -1;
-        bool ok = true;
-        if (existed) {
-            ok = writeLine(file, QString(62, QLatin1Char('-'))) && writeLine(file, QString());
+        // A format string, never the locale: QDateTime::toString(format) writes Latin digits
+        // and takes no separator or order from the regional settings.
+        const Entry e{m_clock().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
+                      tela,
+                      usuario,
+                      tipoErro,
+                      descricao,
+                      processo};
+        const std::lock_guard lock(writing());
+        QByteArray bytes;
+        if (QFileInfo::exists(m_path)) {
+            addLine(bytes, QString(62, QLatin1Char('-')));
+            addLine(bytes, QString());
         } else {
-            ok = writeLine(file, QStringLiteral("Korvane Sistemas - ") + m_applicationTitle) &&
-                 writeLine(file,
-                           QStringLiteral("Fone: +55 (11) 0000-0000 - E-mail: suporte@korvane.example")) &&
-                 writeLine(file, QStringLiteral("Rua das Antenas, 100 - Centro")) &&
-                 writeLine(file, QStringLiteral("CEP 00000-000 - São Paulo - SP")) &&
-                 writeLine(file, QString(62, QLatin1Char('='))) && writeLine(file, QString());
+            addLine(bytes, QStringLiteral("Korvane Sistemas - ") + m_applicationTitle);
+            addLine(bytes, QStringLiteral("Fone: +55 (11) 0000-0000 - E-mail: suporte@korvane.example"));
+            addLine(bytes, QStringLiteral("Rua das Antenas, 100 - Centro"));
+            addLine(bytes, QStringLiteral("CEP 00000-000 - São Paulo - SP"));
+            addLine(bytes, QString(62, QLatin1Char('=')));
+            addLine(bytes, QString());
         }
-        ok = ok && writeLine(file, QStringLiteral("Data/Hora............: ") + timestamp()) &&
-             writeLine(file, QStringLiteral("Tela...........: ") + tela) &&
-             writeLine(file, QStringLiteral("Usuario..........: ") + usuario) &&
-             writeLine(file, QStringLiteral("Tipo de Erro...........: ") + tipoErro) &&
-             writeLine(file, QStringLiteral("Descrição..........: ") + descricao) &&
-             writeLine(file, QStringLiteral("Processo....: ") + processo) && writeLine(file, QString());
-        file.close();
-        return ok && file.error() == QFileDevice::NoError ? 0 : -1;
+        addLine(bytes, QStringLiteral("Data/Hora............: ") + e.dataHora);
+        addLine(bytes, QStringLiteral("Tela...........: ") + e.tela);
+        addLine(bytes, QStringLiteral("Usuario..........: ") + e.usuario);
+        addLine(bytes, QStringLiteral("Tipo de Erro...........: ") + e.tipoErro);
+        addLine(bytes, QStringLiteral("Descrição..........: ") + e.descricao);
+        addLine(bytes, QStringLiteral("Processo....: ") + e.processo);
+        addLine(bytes, QString());
+        const bool ok = appendAll(m_path, bytes);
+        if (m_echo)
+            m_echo(e);
+        return ok ? 0 : -1;
     } catch (...) {
         return -1;
     }

@@ -25,10 +25,8 @@ TEST(ErrorLog, FirstAndSecondEntryByteForByte) {
     ASSERT_TRUE(dir.isValid());
     const QString path = ErrorLog::caminhoPadrao(dir.path());
     int tick = 0;
-    const ErrorLog log(
-        path, QStringLiteral("Audivane"),
-        [&] { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7 + tick++)); },
-        QLocale(QLocale::Portuguese, QLocale::Brazil));
+    const ErrorLog log(path, QStringLiteral("Audivane"),
+                       [&] { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7 + tick++)); });
 
     ASSERT_EQ(log.GravaLogErro(QStringLiteral("Erro"), QString(), QStringLiteral("Falhou: 100% %s"),
                                QStringLiteral("EInOutError"), QString()),
@@ -80,20 +78,68 @@ TEST(ErrorLog, FailingWriteGivesMinusOne) {
     EXPECT_EQ(log.GravaLogErro(QStringLiteral("Erro"), {}, {}, {}, {}), -1);
 }
 
+TEST(ErrorLog, DateReadsDayMonthYearWhateverTheLocale) {
+    // Orders, separators, digits and clocks of other regions: none reaches the log.
+    const QLocale antes;
+    const QLocale locales[] = {
+        QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany),
+        QLocale(QLocale::Japanese, QLocale::Japan),       QLocale(QLocale::Arabic, QLocale::Egypt),
+        QLocale(QLocale::Persian, QLocale::Iran),         QLocale(QLocale::Portuguese, QLocale::Brazil)};
+    for (const QLocale& l : locales) {
+        SCOPED_TRACE(l.name().toStdString());
+        QLocale::setDefault(l);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = ErrorLog::caminhoPadrao(dir.path());
+        const ErrorLog log(path, QStringLiteral("Audivane"),
+                           [] { return QDateTime(QDate(2026, 3, 4), QTime(17, 6, 7)); });
+        ASSERT_EQ(log.GravaLogErro(QStringLiteral("Erro"), {}, {}, {}, {}), 0);
+        EXPECT_TRUE(readAll(path).contains("\r\nData/Hora............: 04/03/2026 17:06:07\r\n"))
+            << readAll(path).toStdString();
+    }
+    QLocale::setDefault(antes);
+}
+
+TEST(ErrorLog, EchoSeesEveryEntryEvenWhenTheWriteFails) {
+    std::vector<ErrorLog::Entry> ecos;
+    const ErrorLog log(
+        QStringLiteral("/dev/full"), QStringLiteral("Audivane"),
+        [] { return QDateTime(QDate(2026, 12, 31), QTime(23, 59, 58)); },
+        [&](const ErrorLog::Entry& e) { ecos.push_back(e); });
+    EXPECT_EQ(log.GravaLogErro(QStringLiteral("Erro"), QStringLiteral("u"), QStringLiteral("d"),
+                               QStringLiteral("t"), QStringLiteral("p")),
+              -1);
+    ASSERT_EQ(ecos.size(), 1u);
+    EXPECT_EQ(ecos[0].dataHora, QStringLiteral("31/12/2026 23:59:58"));
+    EXPECT_EQ(ecos[0].tela, QStringLiteral("Erro"));
+    EXPECT_EQ(ecos[0].usuario, QStringLiteral("u"));
+    EXPECT_EQ(ecos[0].descricao, QStringLiteral("d"));
+    EXPECT_EQ(ecos[0].tipoErro, QStringLiteral("t"));
+    EXPECT_EQ(ecos[0].processo, QStringLiteral("p"));
+}
+
 TEST(ErrorLog, EntriesFromSeveralThreadsStayWhole) {
+    // Two logs on one file (the engine's and another part's), several threads each, long
+    // descriptions: every entry comes out whole, and the echo sees them in the file's order.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = ErrorLog::caminhoPadrao(dir.path());
-    const ErrorLog log(path, QStringLiteral("Audivane"));
-    constexpr int threads = 4;
-    constexpr int entries = 25;
+    QStringList ecos; // written under the logs' lock
+    auto eco = [&](const ErrorLog::Entry& e) {
+        ecos << e.tela;
+    };
+    const ErrorLog log1(path, QStringLiteral("Audivane"), {}, eco);
+    const ErrorLog log2(path, QStringLiteral("Audivane"), {}, eco);
+    constexpr int threads = 8;
+    constexpr int entries = 40;
     std::atomic<int> failures{0};
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&, t] {
+            const ErrorLog& log = t % 2 == 0 ? log1 : log2;
             for (int i = 0; i < entries; ++i) {
-                const QString n = QString::number(t);
-                if (log.GravaLogErro(n, n, n, n, n) != 0)
+                const QString n = QString::number(t * 1000 + i);
+                if (log.GravaLogErro(n, n, n + QString(4000, QLatin1Char('x')) + n, n, n) != 0)
                     ++failures;
             }
         });
@@ -104,14 +150,19 @@ TEST(ErrorLog, EntriesFromSeveralThreadsStayWhole) {
 
     const QList<QByteArray> lines = readAll(path).split('\n');
     EXPECT_EQ(lines.count("Korvane Sistemas - Audivane\r"), 1);
-    int whole = 0;
+    QStringList telas;
     for (qsizetype i = 0; i + 5 < lines.size(); ++i) {
         if (!lines[i].startsWith("Tela"))
             continue;
-        const QByteArray n = lines[i].mid(lines[i].indexOf(": ") + 2);
-        EXPECT_EQ(lines[i + 1], "Usuario..........: " + n);
-        EXPECT_EQ(lines[i + 4], "Processo....: " + n);
-        ++whole;
+        const QByteArray n = lines[i].mid(lines[i].indexOf(": ") + 2).chopped(1);
+        EXPECT_TRUE(lines[i - 1].startsWith("Data/Hora............: "));
+        EXPECT_EQ(lines[i + 1], "Usuario..........: " + n + "\r");
+        EXPECT_EQ(lines[i + 2], "Tipo de Erro...........: " + n + "\r");
+        EXPECT_EQ(lines[i + 3], "Descri\xC3\xA7\xC3\xA3o..........: " + n + QByteArray(4000, 'x') + n + "\r");
+        EXPECT_EQ(lines[i + 4], "Processo....: " + n + "\r");
+        EXPECT_EQ(lines[i + 5], "\r");
+        telas << QString::fromUtf8(n);
     }
-    EXPECT_EQ(whole, threads * entries);
+    EXPECT_EQ(telas.size(), threads * entries);
+    EXPECT_EQ(telas, ecos);
 }
