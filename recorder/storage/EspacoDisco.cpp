@@ -1,9 +1,10 @@
 #include "storage/EspacoDisco.h"
 
-#include <QStorageInfo>
+#include <QFile>
 
 #include <cfenv>
 #include <cmath>
+#include <sys/statvfs.h>
 
 namespace storage {
 
@@ -41,10 +42,16 @@ std::optional<LeituraDisco> LeDisco(const QString& pasta) {
     const QString p = pasta.trimmed();
     if (p.isEmpty())
         return std::nullopt;
-    const QStorageInfo info(p);
-    if (!info.isValid() || !info.isReady())
+    // The folder's own file system, asked directly: no mount table is read, so this also works
+    // where the table does not show the root (a chroot, some containers).
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(p).constData(), &fs) != 0)
         return std::nullopt;
-    return CalculaDisco(info.bytesAvailable(), info.bytesTotal());
+    const auto bytes = [&fs](fsblkcnt_t blocos) {
+        return static_cast<qint64>(blocos) * static_cast<qint64>(fs.f_frsize);
+    };
+    // f_bavail: the blocks the recorder's user may use, as "free to the caller" means.
+    return CalculaDisco(bytes(fs.f_bavail), bytes(fs.f_blocks));
 }
 
 } // namespace storage

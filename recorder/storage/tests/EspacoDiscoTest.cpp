@@ -1,5 +1,6 @@
 #include "storage/EspacoDisco.h"
 
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -40,6 +41,17 @@ TEST(EspacoDisco, RealFolderAndUnreadableOnes) {
     EXPECT_GT(r->totalMB, 0);
     EXPECT_GE(r->livreMB, 0);
     EXPECT_LE(r->livreMB, r->totalMB);
+    // Blanks around the folder text are not part of the folder.
+    const auto comBrancos = storage::LeDisco(QStringLiteral("  ") + tmp.path() + QStringLiteral(" "));
+    ASSERT_TRUE(comBrancos.has_value());
+    EXPECT_EQ(comBrancos->totalMB, r->totalMB);
+    // Where the mount table knows the folder's file system, both readings agree (the free space
+    // may move a little meanwhile: other programs write to the same disk).
+    const QStorageInfo tabela(tmp.path());
+    if (tabela.isValid() && tabela.isReady()) {
+        EXPECT_EQ(r->totalMB, tabela.bytesTotal() / 1024 / 1024);
+        EXPECT_NEAR(r->livreMB, tabela.bytesAvailable() / 1024 / 1024, 512);
+    }
     EXPECT_FALSE(storage::LeDisco(QString()).has_value());
     EXPECT_FALSE(storage::LeDisco(QStringLiteral("   ")).has_value());
     EXPECT_FALSE(storage::LeDisco(tmp.filePath(QStringLiteral("no/such/folder"))).has_value());

@@ -23,9 +23,9 @@ struct LeituraDisco {
 // Figures from byte counts. Empty when the total is 0 (nothing to divide by).
 std::optional<LeituraDisco> CalculaDisco(qint64 livreBytes, qint64 totalBytes);
 
-// Figures of the file system holding `pasta`. Empty when the folder text is empty, the folder
-// does not exist or its file system cannot be measured: the display then keeps its last values,
-// without an error (the read-out runs four times a second).
+// Figures of the file system holding `pasta` (statvfs of the folder itself). Empty when the
+// folder text is empty, the folder does not exist or its file system cannot be measured: the
+// display then keeps its last values, without an error (the read-out runs four times a second).
 std::optional<LeituraDisco> LeDisco(const QString& pasta);
 
 } // namespace storage
