@@ -23,9 +23,11 @@ demo="$build/demo"
 fixture="$demo/fixture"
 gravacoes="$demo/gravacoes"
 mkdir -p "$demo" "$gravacoes/Demo MP3" "$gravacoes/Demo OGG" "$gravacoes/Backup Demo MP3"
-python3 "$root/tests/fixture/loopback.py" --dir "$fixture" start >/dev/null
+# The servers stop, and Icecast's private folder under the temporary directory goes, however
+# this script ends (also when it is interrupted while they start).
 stop_fixture() { python3 "$root/tests/fixture/loopback.py" --dir "$fixture" stop >/dev/null 2>&1 || true; }
 trap stop_fixture EXIT
+python3 "$root/tests/fixture/loopback.py" --dir "$fixture" start >/dev/null
 url() { sed -n "s/^AUDIVANE_FIXTURE_$1=//p" "$fixture/fixture.env"; }
 
 ini="$demo/Audivane.ini"
