@@ -22,6 +22,10 @@ namespace engine {
 
 namespace {
 
+// The copies of the files closed by a stop may take this long (real time) before the program
+// ends; what is left is copied at the next start.
+constexpr std::chrono::milliseconds PrazoCopiasNoFim{10'000};
+
 void pausa(int ms) {
     if (ms > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -43,18 +47,26 @@ Motor::Motor(ConfiguracaoMotor config, SoundLayer& som, const storage::Clock& re
     : QObject(parent), config_(std::move(config)), som_(som), relogio_(relogio), deps_(std::move(deps)),
       caminhos_(CaminhosEncoder::NaPasta(config_.pastaPrograma)), SomAtivo(config_.SomAtivo),
       iTempoGravar(config_.iTempoGravar), limiteMemoriaKiB(config_.limiteMemoriaKiB),
-      trabalhador_(std::make_unique<WorkQueue>()) {
+      copiador_(std::make_unique<BackupCopier>(BackupCopier::Callbacks{
+          [this](const QString& t) { log(t + QStringLiteral(" às ") + hora()); },
+          [this](const QString& d, const QString& t) { erro(QStringLiteral("Erro"), d, t); },
+          [this](std::exception_ptr e) {
+              falhaInesperada(QStringLiteral("backup"), e);
+          }})),
+      trabalhador_(std::make_unique<WorkQueue>(
+          [this](const std::string& trabalho, std::exception_ptr e) { falhaNoTrabalho(trabalho, e); })) {
     qRegisterMetaType<engine::AlteracaoLista>("engine::AlteracaoLista");
     ListaRadioGravando_.setObservador([this](const AlteracaoLista& a) { emit listaAlterada(a); });
 }
 
 Motor::~Motor() {
-    // The worker's jobs use everything below: it ends first.
+    // The worker's jobs use everything below: it ends first, then the copier it feeds.
     trabalhador_.reset();
+    copiador_.reset();
 }
 
 bool Motor::ocupado() const {
-    return iniciando_.load() || !trabalhador_->idle();
+    return iniciando_.load() || !trabalhador_->idle() || copiador_->busy();
 }
 bool Motor::timerRecordAtivo() const {
     return TimerRecord && TimerRecord->active();
@@ -69,7 +81,9 @@ qint64 Motor::intervaloTimerRecord() const {
     return TimerRecord ? TimerRecord->interval() : 0;
 }
 void Motor::aguardaTrabalhador() {
+    // The worker first: its last jobs may ask for copies.
     trabalhador_->waitIdle();
+    copiador_->waitIdle();
 }
 
 void Motor::log(const QString& texto) {
@@ -113,24 +127,29 @@ QString Motor::StatusCanal(audio::Handle canal, const QString& nome) const {
 // Start-up and settings
 
 void Motor::inicia() {
-    TimerRecord = new EngineTimer(
-        relogio_, 600'000, [this] { TimerRecordTimer(); }, this);
-    TimerVerificarGravacao = new EngineTimer(
-        relogio_, 75'000, [this] { TimerVerificarGravacaoTimer(); }, this);
+    TimerRecord =
+        new EngineTimer(relogio_, 600'000, protegido("TimerRecord", [this] { TimerRecordTimer(); }), this);
+    TimerVerificarGravacao =
+        new EngineTimer(relogio_, 75'000,
+                        protegido("TimerVerificarGravacao", [this] { TimerVerificarGravacaoTimer(); }), this);
     TimerReconectando = new EngineTimer(
-        relogio_, 30'000, [this] { TimerReconectandoTimer(); }, this);
+        relogio_, 30'000, protegido("TimerReconectando", [this] { TimerReconectandoTimer(); }), this);
     TimerAtualizaInformacao = new EngineTimer(
-        relogio_, 250, [this] { TimerAtualizaInformacaoTimer(); }, this);
+        relogio_, 250, protegido("TimerAtualizaInformacao", [this] { TimerAtualizaInformacaoTimer(); }),
+        this);
     TimerMataArquivos = new EngineTimer(
         relogio_, 86'400'000,
-        [this] { trabalhador_->post("limpeza", [this] { limpaPastas(false, false); }); }, this);
-    TimerVerifica = new EngineTimer(
-        relogio_, 3'600'000,
-        [this] {
-            emit limpaLog();
-            trabalhador_->post("limpeza", [this] { limpaPastas(true, false); });
-        },
+        protegido("TimerMataArquivos",
+                  [this] { trabalhador_->post("limpeza", [this] { limpaPastas(false, false); }); }),
         this);
+    TimerVerifica =
+        new EngineTimer(relogio_, 3'600'000,
+                        protegido("TimerVerifica",
+                                  [this] {
+                                      emit limpaLog();
+                                      trabalhador_->post("limpeza", [this] { limpaPastas(true, false); });
+                                  }),
+                        this);
     TimerMataArquivos->start();
     TimerVerifica->start();
 
@@ -138,15 +157,22 @@ void Motor::inicia() {
     // provisional names get their final ones, now and once more when the young ones have aged.
     trabalhador_->post("limpeza", [this] { limpaPastas(false, false); });
     trabalhador_->post("recuperacao", [this] { recuperaProvisorios(); });
+    // Copies that a stop, a crash or an absent backup folder left undone, oldest first, on the
+    // copier's own thread: the start of recording does not wait for them.
+    trabalhador_->post("backup",
+                       [this] { copiador_->catchUp(pastasBackup(), config_.iDiasGravar, relogio_.now()); });
     QTimer::singleShot(relogio_.realInterval(config_.idadeRecuperacaoMs + 5'000), this,
-                       [this] { trabalhador_->post("recuperacao", [this] { recuperaProvisorios(); }); });
+                       protegido("recuperacao", [this] {
+                           trabalhador_->post("recuperacao", [this] { recuperaProvisorios(); });
+                       }));
 
     TimerAtualizaInformacao->start();
     // The automatic start, one second after start-up.
-    QTimer::singleShot(relogio_.realInterval(1'000), this, [this] {
-        if (config_.sAutoGravar == QLatin1String("S") && !Gravando_ && !iniciando_ && !encerrando_)
-            BDesativarClick();
-    });
+    QTimer::singleShot(relogio_.realInterval(1'000), this, protegido("TimerInicio", [this] {
+                           if (config_.sAutoGravar == QLatin1String("S") && !Gravando_ && !iniciando_ &&
+                               !encerrando_)
+                               BDesativarClick();
+                       }));
 }
 
 void Motor::setIndiceStreamingAtual(int indice) {
@@ -201,7 +227,12 @@ void Motor::encerra() {
         return; // inicioConcluido() comes back here
     if (Gravando_)
         BDesativarClick();
-    trabalhador_->post("fim", [this] { emit encerrado(); });
+    trabalhador_->post("fim", [this] {
+        // The copies of the files just closed, for a short while; the rest is caught up at the
+        // next start.
+        copiador_->waitIdle(PrazoCopiasNoFim);
+        emit encerrado();
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -209,9 +240,8 @@ void Motor::encerra() {
 
 audio::Handle Motor::abreStreaming(const QByteArray& url) {
     const std::string u = url.toStdString();
-    auto cb = [this](const char* data, std::size_t length) {
-        StatusDoDownload(data, length);
-    };
+    const auto cb = protegido(
+        "StatusDoDownload", [this](const char* data, std::size_t length) { StatusDoDownload(data, length); });
     audio::Handle canal = som_.openUrl(u, cb);
     if (canal == 0)
         canal = som_.openHlsUrl(u, cb);
@@ -252,7 +282,8 @@ void Motor::preparaCanal(audio::Handle canal, int indice) {
     } else {
         som_.setVolume(canal, 0.0F);
     }
-    som_.setFreeCallback(canal, [this](audio::Handle h) { SincronizacaoDeCanal(h); });
+    som_.setFreeCallback(
+        canal, protegido("SincronizacaoDeCanal", [this](audio::Handle h) { SincronizacaoDeCanal(h); }));
 }
 
 void Motor::iniciaGravacao() {
@@ -276,7 +307,13 @@ void Motor::iniciaGravacao() {
         for (int i = proxima++; i < total; i = proxima++) {
             const Estacao& e = config_.cdsListaUrl[static_cast<std::size_t>(i)];
             emit MostraStatus(QStringLiteral("Carregando: ") + e.Descricao, false);
-            canais[static_cast<std::size_t>(i)] = abreStreaming(e.Caminho.toLocal8Bit());
+            // A failure here counts as a station that could not be opened (and a thread of
+            // its own must not let anything escape).
+            try {
+                canais[static_cast<std::size_t>(i)] = abreStreaming(e.Caminho.toLocal8Bit());
+            } catch (...) {
+                falhaInesperada(QStringLiteral("inicio"), std::current_exception());
+            }
         }
     };
     {
@@ -304,12 +341,16 @@ void Motor::iniciaGravacao() {
                     e.Samplerate.trimmed(), e.Formato.trimmed(), QString(), QString(), e.Local.trimmed(),
                     e.Backup.trimmed(), false);
             }
-        } catch (const std::exception& ex) {
-            log(QStringLiteral("    #ERRO#(INICIO) ") + e.Descricao + QStringLiteral(": ") +
-                QString::fromUtf8(ex.what()));
+        } catch (...) {
+            log(QStringLiteral("    #ERRO#(INICIO) ") + e.Descricao);
+            falhaInesperada(QStringLiteral("inicio"), std::current_exception());
+            estacaoFalhouNoInicio(i, canal);
         }
     }
+    fimDoInicio(t1);
+}
 
+void Motor::fimDoInicio(const QDateTime& t1) {
     Gravando_ = true;
     armaTimerRecord(t1);
     TocaCanaisConectados();
@@ -419,19 +460,22 @@ void Motor::FechaArquivoGravacao(int indice) {
     const auto r = ListaRadioGravando_.entrada(indice);
     if (!r)
         return;
-    if (r->HandleID != 0)
-        som_.stopEncoder(r->HandleID);
+    if (r->HandleID != 0) {
+        // A failing stop is logged; the file still gets its final name and its copy.
+        try {
+            som_.stopEncoder(r->HandleID);
+        } catch (...) {
+            erroDeExcecao(QStringLiteral("Erro ao disparar BASS_Encode_Stop: "), std::current_exception());
+        }
+    }
     if (r->Arquivo.isEmpty() || !QFileInfo::exists(r->Arquivo))
         return;
     const QString final = NomeFinalArquivo(r->Local, r->Arquivo, r->TempoInicio, fim);
     const QString dado = DaNomeFinal(r->Arquivo, final);
-    if (dado.isEmpty() || r->Backup.isEmpty() || !QDir(r->Backup).exists())
-        return;
-    if (CopiaParaBackup(dado, r->Backup) == ResultadoRenomeia::Existe) {
-        log(QStringLiteral("    #COLISAO# cópia de ") + dado + QStringLiteral(" já existe em ") + r->Backup);
-        erro(QStringLiteral("Erro"), QStringLiteral("Cópia de segurança já existe: ") + r->Backup +
-                                         QStringLiteral("/") + QFileInfo(dado).fileName());
-    }
+    // The copy is made on the copier's thread; a backup folder that is missing now gets it
+    // when it is back.
+    if (!dado.isEmpty() && !r->Backup.isEmpty())
+        copiador_->request(dado, r->Backup);
 }
 
 QString Motor::DaNomeFinal(const QString& arquivo, const QString& final) {
@@ -458,8 +502,16 @@ void Motor::LiberaCanal(int indice) {
     const auto r = ListaRadioGravando_.entrada(indice);
     if (!r || r->HandleID == 0)
         return;
-    som_.stop(r->HandleID);
-    som_.freeChannel(r->HandleID);
+    try {
+        som_.stop(r->HandleID);
+    } catch (...) {
+        erroDeExcecao(QStringLiteral("Erro ao disparar BASS_ChannelStop: "), std::current_exception());
+    }
+    try {
+        som_.freeChannel(r->HandleID);
+    } catch (...) {
+        erroDeExcecao(QStringLiteral("Erro ao disparar BASS_StreamFree: "), std::current_exception());
+    }
 }
 
 void Motor::RemoverRadioDaListaDeGravacao(int indice) {
@@ -501,11 +553,8 @@ void Motor::StopGravacao(bool paradaManual) {
                                   atual->Formato.trimmed(), atual->Local.trimmed(), atual->Backup.trimmed(),
                                   1, i);
                 }
-            } catch (const std::exception& ex) {
-                erro(QStringLiteral("Erro"),
-                     QStringLiteral("Erro ao parar gravação da rádio: ") + r->Nome + QStringLiteral(" - ") +
-                         QString::fromUtf8(ex.what()),
-                     QStringLiteral("std::exception"));
+            } catch (...) {
+                falhaAoCortar(i, r->Nome, paradaManual, std::current_exception());
             }
             pausa(config_.iTempoEspera3);
         } else if (paradaManual) {
@@ -524,6 +573,7 @@ void Motor::StopGravacao(bool paradaManual) {
     // A rotation that finishes after the operator stopped must not wake the rotation timer.
     if (!paradaManual && Gravando_)
         TimerRecord->start();
+    copiador_->retry(); // copies that failed before: the backup folder may be back
     if (deps_.devolveMemoria)
         deps_.devolveMemoria();
 }
@@ -551,12 +601,10 @@ void Motor::StopGravacaoSelecionado(int k) {
             StartGravacao(atual->HandleID, atual->URL, atual->Nome.trimmed(), atual->Bitrate.trimmed(),
                           atual->Samplerate.trimmed(), atual->Formato.trimmed(), atual->Local.trimmed(),
                           atual->Backup.trimmed(), 1, k);
-    } catch (const std::exception& ex) {
-        erro(QStringLiteral("Erro"),
-             QStringLiteral("Erro ao parar gravação da rádio: ") + r->Nome + QStringLiteral(" - ") +
-                 QString::fromUtf8(ex.what()),
-             QStringLiteral("std::exception"));
+    } catch (...) {
+        falhaAoCortar(k, r->Nome, false, std::current_exception());
     }
+    copiador_->retry();
     pausa(200);
 }
 
@@ -639,7 +687,11 @@ void Motor::streamingParado(audio::Handle canal) {
     emit MostraStatus(QString(), false);
     if (indice < 0)
         return;
-    FechaArquivoGravacao(indice);
+    try {
+        FechaArquivoGravacao(indice);
+    } catch (...) {
+        falhaInesperada(QStringLiteral("queda"), std::current_exception());
+    }
     ListaRadioGravando_.MarcaDesconectado(indice);
 }
 
@@ -676,18 +728,7 @@ void Motor::TentaReconectarNoStreaming() {
                 continue;
             log(QStringLiteral("    ##(TIMER) Tentando Reconectar na Rádio: ") + r->Nome +
                 QStringLiteral(" às ") + hora());
-            const audio::Handle canal = abreStreaming(r->URL);
-            if (canal == 0) {
-                log(QStringLiteral("    ##(Reconectar)") + TextoErroBass(UltimoErroSom));
-                ++falharam;
-                continue;
-            }
-            preparaCanal(canal, i);
-            // Playing before the entry says connected: the dead-channel check, which may run
-            // while this pass tries the next stations, must not take it for a stopped channel.
-            som_.play(canal);
-            if (StartGravacao(canal, r->URL, r->Nome.trimmed(), r->Bitrate.trimmed(), r->Samplerate.trimmed(),
-                              r->Formato.trimmed(), r->Local.trimmed(), r->Backup.trimmed(), 2, i))
+            if (reconectaEstacao(i, *r))
                 ++voltaram;
             else
                 ++falharam;
@@ -712,6 +753,38 @@ void Motor::TentaReconectarNoStreaming() {
         TimerVerificarGravacao->start();
 }
 
+bool Motor::reconectaEstacao(int i, const TRadio& r) {
+    audio::Handle canal = 0;
+    try {
+        canal = abreStreaming(r.URL);
+        if (canal == 0) {
+            log(QStringLiteral("    ##(Reconectar)") + TextoErroBass(UltimoErroSom));
+            return false;
+        }
+        preparaCanal(canal, i);
+        // Playing before the entry says connected: the dead-channel check, which may run while
+        // this pass tries the next stations, must not take it for a stopped channel.
+        som_.play(canal);
+        return StartGravacao(canal, r.URL, r.Nome.trimmed(), r.Bitrate.trimmed(), r.Samplerate.trimmed(),
+                             r.Formato.trimmed(), r.Local.trimmed(), r.Backup.trimmed(), 2, i);
+    } catch (...) {
+        falhaInesperada(QStringLiteral("reconexao"), std::current_exception());
+        // It stays offline and the next pass tries again; a file it had begun is closed by the
+        // report its freed channel sends.
+        try {
+            if (canal != 0) {
+                if (const auto atual = ListaRadioGravando_.entrada(i); atual && atual->HandleID == canal)
+                    ListaRadioGravando_.MarcaDesconectado(i);
+                som_.stopEncoder(canal);
+                som_.freeChannel(canal);
+            }
+        } catch (...) {
+            falhaInesperada(QStringLiteral("reconexao"), std::current_exception());
+        }
+        return false;
+    }
+}
+
 void Motor::reinicia() {
     if (iniciando_) {
         reinicioPendente_ = true; // inicioConcluido() comes back once the start is over
@@ -720,7 +793,10 @@ void Motor::reinicia() {
     if (Gravando_)
         BDesativarClick();
     // After the stop job: every file has its final name before the program restarts.
-    trabalhador_->post("reinicio", [this] { emit reiniciaPrograma(); });
+    trabalhador_->post("reinicio", [this] {
+        copiador_->waitIdle(PrazoCopiasNoFim);
+        emit reiniciaPrograma();
+    });
 }
 
 void Motor::TimerVerificarGravacaoTimer() {
@@ -745,13 +821,21 @@ void Motor::TimerVerificarGravacaoTimer() {
     log(QString());
     log(QStringLiteral("===< VERIFICANDO CANAIS >=============== ") + hora());
     const auto entradas = ListaRadioGravando_.copia();
-    for (auto it = entradas.rbegin(); it != entradas.rend(); ++it) {
-        const audio::Handle h = it->HandleID;
-        log(StatusCanal(h, it->Nome));
-        if (h != 0 && CanalParado(h) && TimerRecord->active()) {
-            relatorioParado(h);
-            log(QStringLiteral("       ##* VERIFICA GRAVACAO: (ENCONTREI CANAL MORTO) *##   Channel = ") +
-                QString::number(h) + QStringLiteral(" às ") + hora() + QStringLiteral("  FORÇANDO PARAR..."));
+    for (int i = static_cast<int>(entradas.size()) - 1; i >= 0; --i) {
+        const TRadio& r = entradas[static_cast<std::size_t>(i)];
+        const audio::Handle h = r.HandleID;
+        try {
+            log(StatusCanal(h, r.Nome));
+            if (h != 0 && CanalParado(h) && TimerRecord->active()) {
+                relatorioParado(h);
+                log(QStringLiteral("       ##* VERIFICA GRAVACAO: (ENCONTREI CANAL MORTO) *##   Channel = ") +
+                    QString::number(h) + QStringLiteral(" às ") + hora() +
+                    QStringLiteral("  FORÇANDO PARAR..."));
+            }
+        } catch (...) {
+            // A channel that cannot even be asked for its state is treated as a dropped one.
+            falhaInesperada(QStringLiteral("TimerVerificarGravacao"), std::current_exception(),
+                            r.Conectado ? i : -1);
         }
     }
     log(QStringLiteral("===< FIM >====================================================="));
@@ -803,6 +887,14 @@ QStringList Motor::pastasDasEstacoes() const {
     return pastas;
 }
 
+std::vector<BackupCopier::Pastas> Motor::pastasBackup() const {
+    std::vector<BackupCopier::Pastas> pastas;
+    for (const Estacao& e : config_.cdsListaUrl)
+        if (!e.Backup.trimmed().isEmpty())
+            pastas.push_back({e.Local.trimmed(), e.Backup.trimmed()});
+    return pastas;
+}
+
 QSet<QString> Motor::arquivosEmUso() const {
     QSet<QString> emUso;
     for (const TRadio& r : ListaRadioGravando_.copia())
@@ -829,8 +921,8 @@ void Motor::recuperaProvisorios() {
                 continue;
             log(QStringLiteral("## RECUPERADO ") + p.caminho + QStringLiteral(" -> ") + final);
             const QString backup = e.Backup.trimmed();
-            if (!backup.isEmpty() && QDir(backup).exists())
-                CopiaParaBackup(final, backup);
+            if (!backup.isEmpty())
+                copiador_->request(final, backup);
         }
     }
 }

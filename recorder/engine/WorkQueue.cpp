@@ -2,7 +2,8 @@
 
 namespace engine {
 
-WorkQueue::WorkQueue() : thread_([this] { run(); }) {}
+WorkQueue::WorkQueue(FailureHandler onFailure)
+    : onFailure_(std::move(onFailure)), thread_([this] { run(); }) {}
 
 WorkQueue::~WorkQueue() {
     {
@@ -52,11 +53,22 @@ void WorkQueue::run() {
         cv_.wait(lock, [this] { return quit_ || !jobs_.empty(); });
         if (quit_)
             break;
-        auto job = std::move(jobs_.front().second);
+        auto [name, job] = std::move(jobs_.front());
         jobs_.pop_front();
         running_ = true;
         lock.unlock();
-        job();
+        // The one place where anything a job throws ends: the engine is told, the worker lives on.
+        try {
+            job();
+        } catch (...) {
+            if (onFailure_) {
+                try {
+                    onFailure_(name, std::current_exception());
+                } catch (...) {
+                    // A report that fails in turn must not end the worker either.
+                }
+            }
+        }
         lock.lock();
         running_ = false;
         if (jobs_.empty())

@@ -8,6 +8,7 @@
 // on other threads get them queued, in the order emitted. Without a window, every line can be
 // written to a log.
 
+#include "engine/BackupCopier.h"
 #include "engine/ComandoEncoder.h"
 #include "engine/ConfiguracaoMotor.h"
 #include "engine/EngineTimer.h"
@@ -24,6 +25,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -38,7 +40,9 @@ public:
 
     // Any thread.
     bool Gravando() const { return Gravando_.load(); }
-    bool ocupado() const; // a start is in progress or the worker has jobs
+    // A start is in progress, the worker has jobs, or a backup copy that can be made now is
+    // waiting or running (failed copies wait for the next cut and do not count).
+    bool ocupado() const;
     int TotalStreamings() const { return static_cast<int>(config_.cdsListaUrl.size()); }
     const ListaRadioGravando& lista() const { return ListaRadioGravando_; }
     int TentativasReconexao() const { return TentativasReconexao_.load(); }
@@ -48,8 +52,10 @@ public:
     bool timerVerificarAtivo() const;
     qint64 intervaloTimerRecord() const;
     const CaminhosEncoder& caminhos() const { return caminhos_; }
-    // Blocks until the worker has nothing left to do (tests, shutdown).
+    // Blocks until the worker, and the backup copier, have nothing left to do now (tests).
     void aguardaTrabalhador();
+    // Backup copies not made yet, failed ones included.
+    int copiasPendentes() const { return copiador_->pending(); }
 
 public slots:
     // Engine thread. Start-up part of the engine: clean-up and recovery passes, the timers, and
@@ -95,12 +101,20 @@ signals:
     void reiniciaPrograma();
     void encerrado();
 
+protected:
+    // Every queued call and slot of the engine's thread passes here: what one throws is reported
+    // as any unexpected failure is, and the thread's event loop goes on.
+    bool event(QEvent* e) override;
+
 private:
     // Worker jobs.
     void iniciaGravacao();
+    void fimDoInicio(const QDateTime& t1);
     void StopGravacao(bool paradaManual);
     void StopGravacaoSelecionado(int indice);
     void TentaReconectarNoStreaming();
+    // One offline station: a new channel and file; false when it stays offline.
+    bool reconectaEstacao(int i, const TRadio& r);
     void streamingParado(audio::Handle canal);
     void limpaPastas(bool apenasPequenos, bool virada);
     // Recording folders of the stations, and the files being written now (never deleted).
@@ -137,11 +151,42 @@ private:
     void StatusDoDownload(const char* data, std::size_t length);
     void SincronizacaoDeCanal(audio::Handle canal);
 
+    // An exception that reached the top of a job, handler or callback (any thread): an error-log
+    // entry (screen "Audivane", its message, its type) and, when it concerns a station that is
+    // recording, that station goes offline and is reconnected as after a drop.
+    void falhaInesperada(const QString& onde, const std::exception_ptr& ex, int estacao = -1) noexcept;
+    // Worker: a job that ended by an exception still ends as it must (the start is over, the
+    // rotation timer counts again, the shutdown goes on).
+    void falhaNoTrabalho(const std::string& trabalho, const std::exception_ptr& ex);
+    // Engine thread: the station is reported offline, its file closed, its channel freed, and
+    // the reconnection armed, as for a drop.
+    void derrubaEstacao(int indice);
+    void quedaPorFalha(int indice);
+    // Worker: closing or reopening station i in a cut failed.
+    void falhaAoCortar(int i, const QString& nome, bool paradaManual, const std::exception_ptr& ex);
+    // Worker: station i failed while the recording started; it is listed offline and the
+    // reconnection takes it up.
+    void estacaoFalhouNoInicio(int i, audio::Handle canal);
+    // f wrapped so that what it throws goes to falhaInesperada (timer ticks, callbacks).
+    template <class F> auto protegido(const char* onde, F f, int estacao = -1) {
+        return [this, onde, f = std::move(f), estacao](auto&&... args) {
+            try {
+                f(std::forward<decltype(args)>(args)...);
+            } catch (...) {
+                falhaInesperada(QString::fromLatin1(onde), std::current_exception(), estacao);
+            }
+        };
+    }
+    // The recording and backup folders of the stations that have a backup.
+    std::vector<BackupCopier::Pastas> pastasBackup() const;
+
     void log(const QString& texto);
     QString hora() const;
     bool CanalParado(audio::Handle canal) const;
     QString StatusCanal(audio::Handle canal, const QString& nome) const;
     void erro(const QString& tela, const QString& descricao, const QString& tipo = QString());
+    // An error-log entry (screen "Erro") of a caught exception: the text, its message, its type.
+    void erroDeExcecao(const QString& texto, const std::exception_ptr& ex);
 
     const ConfiguracaoMotor config_;
     SoundLayer& som_;
@@ -178,6 +223,8 @@ private:
     EngineTimer* TimerMataArquivos = nullptr;
     EngineTimer* TimerVerifica = nullptr;
 
+    // Its thread ends after the worker's (whose jobs ask it for copies), before the rest.
+    std::unique_ptr<BackupCopier> copiador_;
     // Last: its thread must end before anything the jobs use goes away.
     std::unique_ptr<WorkQueue> trabalhador_;
 };

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace engine {
 
 enum class ResultadoRenomeia { Ok, Existe, Falhou };
@@ -20,10 +22,32 @@ ResultadoRenomeia RenomeiaSemSubstituir(const QString& de, const QString& para);
 // `dado` receives the name given (Ok), which differs from `final` after a collision.
 ResultadoRenomeia RenomeiaParaNomeFinal(const QString& de, const QString& final, QString& dado);
 
-// Copies `arquivo` into `pastaBackup` under the same name: written under a temporary hidden name
-// and renamed when complete, so that a half-copied file never carries a final name. An existing
-// file of that name is kept (Existe).
-ResultadoRenomeia CopiaParaBackup(const QString& arquivo, const QString& pastaBackup);
+// What became of one backup copy.
+struct BackupResult {
+    enum class Outcome {
+        Copied,       // `copy` now holds the same bytes as the file
+        AlreadyThere, // `copy` held the same bytes already
+        Failed,       // nothing copied (`cause`); worth trying again later
+        Refused,      // the file is a symbolic link or not a plain file: never copied
+        SourceGone,   // the file no longer exists
+    };
+    Outcome outcome = Outcome::Failed;
+    QString copy;          // full path of the copy (Copied, AlreadyThere)
+    bool numbered = false; // another file had the name: the copy took a numbered one
+    QString cause;         // why it failed or was refused, in words
+    QString error;         // the system error's name ("EACCES"), or empty
+};
+
+// Copies `arquivo` into `pastaBackup` under the same name. The copy is written under a temporary
+// hidden name, flushed, read back from the disk and compared with the file, and only then renamed,
+// so that a final name in the backup folder always holds a whole, verified copy. The file is
+// opened without following a symbolic link. An existing copy of that name with the same bytes
+// counts as done; one that is a beginning of the file (an interrupted copy) is replaced; any
+// other file of that name is kept and the copy takes the first free numbered name
+// ("<start>a<end>-2.ext", ...), as a closed recording does in its own folder. The backup folder
+// is never created. `interrompe`, when given, is asked between blocks: true abandons the copy.
+BackupResult CopiaParaBackup(const QString& arquivo, const QString& pastaBackup,
+                             const std::function<bool()>& interrompe = {});
 
 // A file left with its provisional name by an abrupt end, found at start-up.
 struct ArquivoProvisorio {

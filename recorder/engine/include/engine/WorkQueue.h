@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -14,7 +15,11 @@ namespace engine {
 
 class WorkQueue {
 public:
-    WorkQueue();
+    // Told, on the worker, of an exception that escaped a job (with the job's name); the worker
+    // goes on with the next job.
+    using FailureHandler = std::function<void(const std::string& job, std::exception_ptr)>;
+
+    explicit WorkQueue(FailureHandler onFailure = {});
     // Finishes the running job, drops the jobs not started and joins the thread.
     ~WorkQueue();
     WorkQueue(const WorkQueue&) = delete;
@@ -32,6 +37,7 @@ public:
 private:
     void run();
 
+    const FailureHandler onFailure_;
     mutable std::mutex m_;
     std::condition_variable cv_;
     std::condition_variable idleCv_;
