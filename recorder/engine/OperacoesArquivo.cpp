@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <cerrno>
@@ -326,14 +327,29 @@ BackupResult CopiaParaBackup(const QString& arquivo, const QString& pastaBackup,
     return r;
 }
 
+namespace {
+Q_LOGGING_CATEGORY(lcRecuperacao, "audivane.engine")
+} // namespace
+
 QList<ArquivoProvisorio> ProcuraProvisorios(const QString& pasta) {
     QList<ArquivoProvisorio> r;
     const QDir dir(pasta.trimmed());
     if (pasta.trimmed().isEmpty() || !dir.exists())
         return r;
-    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+    // QDir::System lists dangling links too, so that every link is seen and left alone.
+    for (const QFileInfo& info :
+         dir.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
         const QString inicio = StampProvisorio(info.fileName());
         if (inicio.isEmpty())
+            continue;
+        // Only a plain file is the recorder's: renaming a link would rename the link, and its
+        // modification time would be the target's.
+        if (info.isSymLink()) {
+            qCWarning(lcRecuperacao).noquote() << "left the symbolic link" << info.absoluteFilePath() << "->"
+                                               << info.symLinkTarget() << "alone: not a recording";
+            continue;
+        }
+        if (!info.isFile())
             continue;
         r.append({QDir::cleanPath(info.absoluteFilePath()), inicio, info.lastModified()});
     }

@@ -5,6 +5,7 @@
 #include "audio/Errors.h"
 #include "common/RecordingName.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <sys/stat.h>
 
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << s.toStdString();
@@ -112,6 +114,39 @@ TEST(ArquivoGravacao, NumberedFinalNamesAreRecordingNames) {
         EXPECT_EQ(lido->format, common::RecordingFormat::Opus);
         EXPECT_TRUE(lido->isFinal());
     }
+}
+
+TEST(ArquivoGravacao, CrashRecoveryListsOnlyPlainProvisionalFiles) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString pasta = tmp.filePath(QStringLiteral("Radio"));
+    const QString fora = tmp.filePath(QStringLiteral("fora.mp3"));
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    const auto cria = [](const QString& caminho) {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << caminho.toStdString();
+        f.write("som");
+    };
+    cria(fora);
+    const QString em = pasta + QLatin1Char('/');
+    for (const char* nome : {"2608161856.mp3", "2608161900-2.ogg", "2608161856a2608161906.mp3",
+                             "2608161856.txt", "backup.mp3", "260816185.mp3", ".2608161940.mp3"})
+        cria(em + QString::fromUtf8(nome));
+    // Named like recordings being written, but not the recorder's files: never renamed.
+    ASSERT_TRUE(QFile::link(fora, em + QStringLiteral("2608161910.mp3")));
+    ASSERT_TRUE(QFile::link(em + QStringLiteral("nada"), em + QStringLiteral("2608161920.opus"))); // dangling
+    ASSERT_EQ(::mkfifo(QFile::encodeName(em + QStringLiteral("2608161930.m4a")).constData(), 0600), 0);
+
+    QStringList achados;
+    for (const ArquivoProvisorio& p : ProcuraProvisorios(pasta)) {
+        achados << QFileInfo(p.caminho).fileName() + QLatin1Char(' ') + p.inicio;
+        EXPECT_TRUE(p.modificado.isValid());
+    }
+    EXPECT_EQ(achados, (QStringList{"2608161856.mp3 2608161856", "2608161900-2.ogg 2608161900"}));
+    EXPECT_TRUE(QFileInfo(em + QStringLiteral("2608161910.mp3")).isSymLink());
+    QFile alvo(fora);
+    ASSERT_TRUE(alvo.open(QIODevice::ReadOnly));
+    EXPECT_EQ(alvo.readAll(), "som");
 }
 
 TEST(TextoErroBass, TableSuffixAndLastError) {

@@ -56,7 +56,8 @@ struct ArquivoProvisorio {
     QDateTime modificado;
 };
 
-// Provisional files directly in `pasta` (hidden names left out).
+// Provisional files directly in `pasta`: plain files with one of the recorder's provisional names
+// (hidden names left out). A symbolic link of such a name is logged and left out.
 QList<ArquivoProvisorio> ProcuraProvisorios(const QString& pasta);
 
 } // namespace engine
