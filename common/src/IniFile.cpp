@@ -218,8 +218,9 @@ std::optional<int> IniFile::parseInteger(const QString& text) {
         // Eight hexadecimal digits fill the 32 bits, as colour values do.
         if (magnitude > 0xFFFFFFFFLL)
             return std::nullopt;
-        const auto bits = static_cast<qint32>(static_cast<quint32>(magnitude));
-        return negative ? -bits : bits;
+        // Negated in 32 bits, so that "-$80000000" wraps to itself instead of overflowing.
+        const auto bits = static_cast<quint32>(magnitude);
+        return static_cast<qint32>(negative ? 0u - bits : bits);
     }
     const qint64 value = negative ? -magnitude : magnitude;
     if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())

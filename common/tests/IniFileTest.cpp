@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <limits>
+
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +43,8 @@ TEST(IniFile, ReadsAHandWrittenFile) {
                                         "iEmpty=\n"
                                         "iBig=99999999999\n"
                                         "iHexBig=$FFFFFFFF\n"
+                                        "iHexMin=-$80000000\n"
+                                        "iHexNeg=-0x10\n"
                                         "iSom=7\n"
                                         "[system]\n"
                                         "sOther=ignored\n"
@@ -54,8 +58,18 @@ TEST(IniFile, ReadsAHandWrittenFile) {
         int def;
         int expected;
     } ints[] = {
-        {"isom", 5, 31}, {"ICONFOPEN", 5, 255}, {"iNeg", 5, -12},     {"iBad", 5, 5}, {"iEmpty", 5, 5},
-        {"iBig", 5, 5},  {"iHexBig", 5, -1},    {"iMissing", 42, 42}, {"sOne", 3, 3},
+        {"isom", 5, 31},
+        {"ICONFOPEN", 5, 255},
+        {"iNeg", 5, -12},
+        {"iBad", 5, 5},
+        {"iEmpty", 5, 5},
+        {"iBig", 5, 5},
+        {"iHexBig", 5, -1},
+        {"iMissing", 42, 42},
+        {"sOne", 3, 3},
+        // Negated in 32 bits: the lowest integer is its own negation.
+        {"iHexMin", 5, std::numeric_limits<int>::min()},
+        {"iHexNeg", 5, -16},
     };
     for (const auto& c : ints)
         EXPECT_EQ(ini.readInteger(sys, QLatin1String(c.key), c.def), c.expected) << c.key;
