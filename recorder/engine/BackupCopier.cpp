@@ -165,7 +165,11 @@ void BackupCopier::run() {
 
 void BackupCopier::copia(const Chave& c, const QString& pastaBackup) {
     const QString& arquivo = c.second;
-    const BackupResult r = CopiaParaBackup(arquivo, pastaBackup, [this] { return sair_.load(); });
+    const auto interrompe = [this] {
+        return sair_.load();
+    };
+    const BackupResult r = callbacks_.copia ? callbacks_.copia(arquivo, pastaBackup, interrompe)
+                                            : CopiaParaBackup(arquivo, pastaBackup, interrompe);
     using O = BackupResult::Outcome;
     QString causaAnterior;
     bool primeiraVez = false;

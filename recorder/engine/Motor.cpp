@@ -50,9 +50,8 @@ Motor::Motor(ConfiguracaoMotor config, SoundLayer& som, const storage::Clock& re
       copiador_(std::make_unique<BackupCopier>(BackupCopier::Callbacks{
           [this](const QString& t) { log(t + QStringLiteral(" às ") + hora()); },
           [this](const QString& d, const QString& t) { erro(QStringLiteral("Erro"), d, t); },
-          [this](std::exception_ptr e) {
-              falhaInesperada(QStringLiteral("backup"), e);
-          }})),
+          [this](std::exception_ptr e) { falhaInesperada(QStringLiteral("backup"), e); },
+          deps_.copiaParaBackup})),
       trabalhador_(std::make_unique<WorkQueue>(
           [this](const std::string& trabalho, std::exception_ptr e) { falhaNoTrabalho(trabalho, e); })) {
     qRegisterMetaType<engine::AlteracaoLista>("engine::AlteracaoLista");

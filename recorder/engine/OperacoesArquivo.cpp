@@ -157,7 +157,7 @@ Ocupante ocupante(const QByteArray& caminho, int origem, qint64 tamanho, int& er
     }
     if (!S_ISREG(st.st_mode))
         return Ocupante::Outro;
-    Descritor fd(::open(caminho.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    Descritor fd(::open(caminho.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {
         erro = errno;
         return Ocupante::Erro;
@@ -182,7 +182,9 @@ BackupResult CopiaParaBackup(const QString& arquivo, const QString& pastaBackup,
                              const std::function<bool()>& interrompe) {
     // The source first, without following a link: a link planted among the recordings must not
     // get whatever it points at copied into the backup folder.
-    Descritor origem(::open(QFile::encodeName(arquivo).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // Without blocking, too: a named pipe of a recording's name must not hold the copier up.
+    Descritor origem(
+        ::open(QFile::encodeName(arquivo).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (origem.get() < 0) {
         const int e = errno;
         if (e == ENOENT) {

@@ -89,13 +89,15 @@ inline bool espera(const std::function<bool()>& cond, int limiteMs = 10'000) {
 }
 
 struct Erro {
-    QString tela, usuario, descricao;
+    QString tela, usuario, descricao, tipo;
 };
 
 class Bancada {
 public:
+    // ajusta, when given, changes the engine's dependencies before it is made.
     Bancada(engine::ConfiguracaoMotor config, engine::SoundLayer& som, double velocidade,
-            QDateTime inicio = QDateTime(QDate(2026, 5, 4), QTime(10, 0, 0)))
+            QDateTime inicio = QDateTime(QDate(2026, 5, 4), QTime(10, 0, 0)),
+            const std::function<void(engine::DependenciasMotor&)>& ajusta = {})
         : relogio(inicio, velocidade) {
         aplicacao();
         engine::DependenciasMotor deps;
@@ -106,10 +108,12 @@ public:
             return memoria.load();
         };
         deps.GravaLogErro = [this](const QString& tela, const QString& usuario, const QString& descricao,
-                                   const QString&, const QString&) {
+                                   const QString&, const QString& tipo) {
             std::lock_guard l(m);
-            erros.push_back({tela, usuario, descricao});
+            erros.push_back({tela, usuario, descricao, tipo});
         };
+        if (ajusta)
+            ajusta(deps);
         motor = new engine::Motor(std::move(config), som, relogio, deps);
         QObject::connect(
             motor, &engine::Motor::AdicionaLog, motor,

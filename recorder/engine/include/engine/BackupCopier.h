@@ -8,6 +8,8 @@
 // when it is back. Pending copies are not written down anywhere: at start-up, catchUp() finds
 // the closed files of the retention period that a backup folder lacks.
 
+#include "engine/OperacoesArquivo.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -34,6 +36,8 @@ public:
         std::function<void(const QString& descricao, const QString& tipo)> erro;
         // An exception that escaped a copy or a scan; the copier goes on with the next one.
         std::function<void(std::exception_ptr)> falhaInesperada;
+        // Makes one copy; empty: CopiaParaBackup.
+        std::function<BackupResult(const QString&, const QString&, const std::function<bool()>&)> copia;
     };
     // A station's recording folder and its backup folder.
     struct Pastas {

@@ -3,6 +3,8 @@
 // What the engine takes from the settings, fixed for the life of the process (changes to
 // stations, retention and automatic start take effect at the next start).
 
+#include "engine/OperacoesArquivo.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -54,6 +56,11 @@ struct DependenciasMotor {
     // Hands the memory freed by the closed files back to the system (worker, after each rotation
     // of all stations); may be empty.
     std::function<void()> devolveMemoria;
+    // Makes one backup copy (on the backup copier's thread); empty: CopiaParaBackup. Tests put a
+    // slow disk here.
+    std::function<BackupResult(const QString& arquivo, const QString& pastaBackup,
+                               const std::function<bool()>& interrompe)>
+        copiaParaBackup;
 };
 
 } // namespace engine
