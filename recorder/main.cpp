@@ -9,7 +9,8 @@
 // lengths, timers and stamps alike); --memory-limit-kib N lowers the memory watchdog's limit.
 //
 // SIGTERM or SIGINT stops recording as the record/stop toggle does, waits until every file has
-// its final name, saves the settings and exits 0.
+// its final name, saves the settings and exits 0. A second recorder started on the same
+// settings file records nothing and exits 3.
 
 #include "engine/Ambiente.h"
 #include "engine/Motor.h"
@@ -21,6 +22,7 @@
 #include "common/LogMessageSink.h"
 #include "common/ManualConnectivityProbe.h"
 #include "config/Settings.h"
+#include "config/SettingsLock.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -75,6 +77,20 @@ int main(int argc, char* argv[]) {
         valorOpcao(argumentos, QStringLiteral("--ini")).isEmpty()
             ? config::Settings::caminhoPadrao(pastaPrograma)
             : QFileInfo(valorOpcao(argumentos, QStringLiteral("--ini"))).absoluteFilePath();
+
+    // One recorder per settings file, before anything is recorded or written. The window will
+    // show the refusal as a message box. Where no lock file can be made, recording goes on.
+    config::SettingsLock trava(caminhoIni);
+    if (const auto r = trava.acquire(); r == config::SettingsLock::Result::HeldElsewhere) {
+        escreve(QStringLiteral(
+                    "Outro Audivane (processo %1) já grava com as configurações %2; este não grava nada.")
+                    .arg(trava.holderPid())
+                    .arg(caminhoIni));
+        return 3;
+    } else if (r == config::SettingsLock::Result::Unavailable) {
+        escreve(QStringLiteral("Não foi possível criar ") + config::SettingsLock::lockPath(caminhoIni) +
+                QStringLiteral("; um segundo Audivane com estas configurações não será impedido."));
+    }
 
     // Each entry is echoed to standard error under the log's own lock: one whole line per entry,
     // in the log's order, whichever thread writes it.
@@ -197,6 +213,7 @@ int main(int argc, char* argv[]) {
         if (!ajustes.SalvaIni(&erro))
             escreve(QStringLiteral("Não foi possível salvar as configurações: ") + erro);
         if (reiniciar) {
+            trava.release(); // for the program started next
             const QStringList novos = engine::ArgumentosReinicio(argumentos);
             escreve(QStringLiteral("Reiniciando: ") + novos.join(QLatin1Char(' ')));
             // Under a service supervisor the supervisor starts the program again.
