@@ -129,6 +129,7 @@ int main(int argc, char* argv[]) {
         return 1;
 
     config::Settings ajustes(caminhoIni, mensagens);
+    ajustes.setPastaPrograma(pastaPrograma);
     ajustes.CarregaIni();
     engine::ConfiguracaoMotor cfg;
     for (const config::Station& e : ajustes.cdsListaUrl.records()) {

@@ -94,9 +94,23 @@ IniFile::IniFile(QString path) : m_path(std::move(path)) {
         return;
     if (!file.open(QIODevice::ReadOnly)) {
         m_readOk = false;
+        m_readError = file.errorString();
         return;
     }
-    parse(decode(file.readAll()));
+    // One byte more than allowed tells a file that is too large, whatever its size says.
+    const QByteArray bytes = file.read(MaxFileSize + 1);
+    if (bytes.size() > MaxFileSize) {
+        m_readOk = false;
+        m_readError = QStringLiteral("the file is larger than %1 MiB, too large for a settings file")
+                          .arg(MaxFileSize / (1024 * 1024));
+        return;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        m_readOk = false;
+        m_readError = file.errorString();
+        return;
+    }
+    parse(decode(bytes));
 }
 
 QString IniFile::decode(const QByteArray& bytes) {
@@ -291,8 +305,9 @@ QByteArray IniFile::toBytes() const {
 
 bool IniFile::save(QString* error) const {
     const QFileInfo info(m_path);
-    // A file marked read-only is not replaced behind its owner's back.
-    if ((info.exists() && !info.isWritable()) || !writeWholeFile(m_path, toBytes())) {
+    // A file marked read-only is not replaced behind its owner's back, nor one that was not
+    // read: this profile does not hold what it holds.
+    if (!m_readOk || (info.exists() && !info.isWritable()) || !writeWholeFile(m_path, toBytes())) {
         if (error)
             *error = QStringLiteral("Unable to write to ") + m_path;
         return false;

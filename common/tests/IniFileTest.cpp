@@ -1,6 +1,7 @@
 #include "common/IniFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <limits>
@@ -171,4 +172,24 @@ TEST(IniFile, FailedSaveKeepsTheOldFile) {
     EXPECT_FALSE(below.save(&error));
     EXPECT_EQ(error, QStringLiteral("Unable to write to ") + plain + QStringLiteral("/Audivane.ini"));
     EXPECT_EQ(readAll(plain), QByteArray("[System]\r\niSom=1\r\n"));
+}
+
+TEST(IniFile, RefusesAFileLargerThan4MiBAndDoesNotWriteOverIt) {
+    QTemporaryDir dir;
+    const QByteArray head = "[System]\r\niSom=0\r\n";
+    const QByteArray largest = head + QByteArray(IniFile::MaxFileSize - head.size(), ';');
+    const IniFile read(writeFile(dir, largest));
+    EXPECT_TRUE(read.readOk());
+    EXPECT_EQ(read.readInteger(QStringLiteral("System"), QStringLiteral("iSom"), 1), 0);
+
+    const QString path = writeFile(dir, largest + ';');
+    IniFile refused(path);
+    EXPECT_FALSE(refused.readOk());
+    EXPECT_TRUE(refused.readError().contains(QStringLiteral("4 MiB"))) << refused.readError().toStdString();
+    EXPECT_EQ(refused.readInteger(QStringLiteral("System"), QStringLiteral("iSom"), 1), 1);
+    refused.writeInteger(QStringLiteral("System"), QStringLiteral("iSom"), 5);
+    QString error;
+    EXPECT_FALSE(refused.save(&error));
+    EXPECT_EQ(error, QStringLiteral("Unable to write to ") + path);
+    EXPECT_EQ(QFileInfo(path).size(), IniFile::MaxFileSize + 1);
 }

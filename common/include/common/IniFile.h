@@ -15,7 +15,7 @@ namespace common {
 // values lose the spaces around them and one pair of enclosing double or single quotes, and
 // are cut to 2047 characters. Integers are decimal, or hexadecimal after "0x", "0X" or "$";
 // any other text reads as the caller's default. The file is UTF-8; a file that is not valid
-// UTF-8 is read as Windows-1252.
+// UTF-8 is read as Windows-1252. A file larger than MaxFileSize is not read.
 //
 // Writing: existing keys are rewritten in place, new keys go at the end of their section and
 // new sections at the end of the file; every other line is kept. save() writes UTF-8 with
@@ -25,13 +25,19 @@ namespace common {
 class IniFile {
 public:
     static constexpr int MaxValueLength = 2047;
+    // A settings file holds a few hundred kilobytes at most; anything larger is damaged or not
+    // a settings file, and reading it whole could exhaust the memory.
+    static constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
 
     // Reads the file when it exists; a missing file gives an empty profile.
     explicit IniFile(QString path);
 
     const QString& path() const { return m_path; }
-    // False when the file existed but could not be read.
+    // False when the file existed but could not be read, or was larger than MaxFileSize;
+    // save() then refuses to write over it.
     bool readOk() const { return m_readOk; }
+    // Why the file was not read; empty when it was.
+    const QString& readError() const { return m_readError; }
 
     QString readString(const QString& section, const QString& key,
                        const QString& defaultValue = QString()) const;
@@ -44,8 +50,8 @@ public:
     void writeString(const QString& section, const QString& key, const QString& value);
     void writeInteger(const QString& section, const QString& key, int value);
 
-    // Writes the whole profile; on failure error gets "Unable to write to " + path and the
-    // old file is left as it was.
+    // Writes the whole profile; on failure (also when the file was not read) error gets
+    // "Unable to write to " + path and the old file is left as it was.
     [[nodiscard]] bool save(QString* error = nullptr) const;
 
     // The bytes save() writes.
@@ -75,6 +81,7 @@ private:
 
     QString m_path;
     bool m_readOk = true;
+    QString m_readError;
     std::vector<QString> m_preamble; // lines before the first section
     std::vector<Section> m_sections;
     QHash<QString, qsizetype> m_sectionIndex; // folded name -> index of its first occurrence

@@ -5,6 +5,7 @@
 #include "config/SettingsView.h"
 #include "config/VolumeText.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
@@ -22,6 +23,13 @@ const QString Url = QStringLiteral("URL");
 QString key(const char* prefix, qsizetype i) {
     return QLatin1String(prefix) + QString::number(i);
 }
+
+// C0 and C1 control characters, NUL included: nothing an operator types into a path.
+bool hasControlCharacter(const QString& text) {
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F);
+    });
+}
 } // namespace
 
 QString Settings::caminhoPadrao(const QString& programFolder) {
@@ -29,7 +37,34 @@ QString Settings::caminhoPadrao(const QString& programFolder) {
 }
 
 Settings::Settings(QString iniPath, common::MessageSink& messages, QString decimalSeparator)
-    : m_path(std::move(iniPath)), m_messages(messages), m_decimalSeparator(std::move(decimalSeparator)) {}
+    : m_path(std::move(iniPath)), m_messages(messages), m_decimalSeparator(std::move(decimalSeparator)),
+      m_pastaPrograma(QFileInfo(m_path).absolutePath()) {}
+
+QString Settings::absoluteFolder(const QString& folder) const {
+    if (folder.isEmpty() || QDir::isAbsolutePath(folder))
+        return folder;
+    return QDir::cleanPath(QDir(m_pastaPrograma).absoluteFilePath(folder));
+}
+
+std::optional<Station> Settings::recordable(qsizetype i, Station station) const {
+    // Only the key is logged: the value itself could drive a terminal.
+    for (const auto& [prefix, value] :
+         {std::pair{"sUrl", &station.Caminho}, std::pair{"sLocal", &station.Local}}) {
+        if (hasControlCharacter(*value)) {
+            qCWarning(lcConfig).noquote()
+                << key(prefix, i) << "in" << m_path << "holds a control character: station" << i
+                << "is not recorded this run";
+            return std::nullopt;
+        }
+    }
+    if (hasControlCharacter(station.Backup)) {
+        qCWarning(lcConfig).noquote()
+            << key("sBackup", i) << "in" << m_path << "holds a control character: station" << i
+            << "is recorded without a backup copy this run";
+        station.Backup.clear();
+    }
+    return station;
+}
 
 std::optional<int> Settings::posicaoVolume() const {
     return PosicaoDoVolume(sVolume);
@@ -81,7 +116,8 @@ void Settings::CarregaIni() {
     }
     const common::IniFile ini(m_path);
     if (!ini.readOk())
-        qCWarning(lcConfig).noquote() << "Cannot read" << m_path << "- starting with the default settings";
+        qCWarning(lcConfig).noquote() << "Cannot read" << m_path << "(" + ini.readError() + ")"
+                                      << "- starting with the default settings";
 
     SomAtivo = ini.readInteger(System, QStringLiteral("iSom"), 1);
     ConfigAberta = ini.readInteger(System, QStringLiteral("iConfOpen"), 0);
@@ -91,6 +127,11 @@ void Settings::CarregaIni() {
 
     sAutoGravar = ini.readString(Configuracao, QStringLiteral("sAutoGravar"), QStringLiteral("N"));
     iDiasGravar = ini.readInteger(Configuracao, QStringLiteral("iDiasGravar"), 30);
+    if (iDiasGravar < 1) {
+        qCWarning(lcConfig).noquote() << "iDiasGravar" << iDiasGravar << "in" << m_path
+                                      << "would delete every recording; recordings are kept 1 day";
+        iDiasGravar = 1;
+    }
     iTempoGravar = ini.readInteger(Configuracao, QStringLiteral("iTempoGravar"), 10);
     sVolume = ini.readString(Configuracao, QStringLiteral("sVolume"), QStringLiteral("0,5"));
     iTempoEspera1 = ini.readInteger(Configuracao, QStringLiteral("iTempoEspera1"), 9);
@@ -131,12 +172,15 @@ void Settings::CarregaIni() {
         count = MaxEstacoes;
     }
     for (int i = 0; i < count; ++i) {
-        const Station station{
-            ini.readString(Url, key("sDescricao", i)), ini.readString(Url, key("sUrl", i)),
-            ini.readString(Url, key("sLocal", i)),     ini.readString(Url, key("sBackup", i)),
-            ini.readString(Url, key("sBitrate", i)),   ini.readString(Url, key("sSamplerate", i)),
-            ini.readString(Url, key("sFormato", i))};
-        cdsListaUrl.append(station);
+        const Station station{ini.readString(Url, key("sDescricao", i)),
+                              ini.readString(Url, key("sUrl", i)),
+                              absoluteFolder(ini.readString(Url, key("sLocal", i))),
+                              absoluteFolder(ini.readString(Url, key("sBackup", i))),
+                              ini.readString(Url, key("sBitrate", i)),
+                              ini.readString(Url, key("sSamplerate", i)),
+                              ini.readString(Url, key("sFormato", i))};
+        if (const std::optional<Station> usable = recordable(i, station))
+            cdsListaUrl.append(*usable);
         cdsListaUrlTemp.append(station);
     }
     if (m_view)

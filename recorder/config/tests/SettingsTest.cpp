@@ -1,4 +1,5 @@
 #include "config/Settings.h"
+#include "common/IniFile.h"
 #include "config/SettingsView.h"
 
 #include "QtPrinters.h"
@@ -14,7 +15,19 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+namespace config {
+// Readable stations in failure messages.
+inline void PrintTo(const Station& s, std::ostream* os) {
+    *os << '{'
+        << QStringList{s.Descricao, s.Caminho, s.Local, s.Backup, s.Bitrate, s.Samplerate, s.Formato}
+               .join(QStringLiteral(" | "))
+               .toStdString()
+        << '}';
+}
+} // namespace config
+
 using namespace config;
+using common::IniFile;
 
 namespace {
 
@@ -66,6 +79,11 @@ const QByteArray defaultFile = "[System]\r\n"
                                "iCorPico=clRed\r\n"
                                "[URL]\r\n"
                                "noStreaming=0\r\n";
+
+// The whole literal, NUL bytes included.
+template <size_t N> QByteArray bytes(const char (&text)[N]) {
+    return QByteArray(text, N - 1);
+}
 
 Station station(int n) {
     const QString i = QString::number(n);
@@ -189,6 +207,158 @@ TEST_F(SettingsTest, LongValuesRoundTripWhole) {
     ASSERT_EQ(loaded.cdsListaUrl.count(), 1);
     EXPECT_EQ(loaded.cdsListaUrl.at(0), longOne);
     EXPECT_EQ(loaded.cdsListaUrlTemp.at(0), longOne);
+}
+
+// Warnings of the settings' log category, while it lives.
+class ConfigLog {
+public:
+    ConfigLog() {
+        lines().clear();
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& ctx, const QString& msg) {
+            if (ctx.category && qstrcmp(ctx.category, "audivane.config") == 0)
+                lines() << msg;
+        });
+    }
+    ~ConfigLog() { qInstallMessageHandler(m_previous); }
+    static QStringList& lines() {
+        static QStringList l;
+        return l;
+    }
+
+private:
+    QtMessageHandler m_previous;
+};
+
+TEST_F(SettingsTest, LoadKeepsWhatIsSafeAndRefusesWhatIsNot) {
+    // "%DIR%" is the test's folder; the program's folder is "%DIR%/programa", apart from the
+    // settings file, to show which one relative folders are taken from.
+    const QString longUrl =
+        QStringLiteral("http://127.0.0.1:8000/live.mp3?token=") + QString(600, QLatin1Char('k'));
+    const auto st = [](const QString& url, const QString& local, const QString& backup = {}) {
+        return Station{{}, url, local, backup, {}, {}, {}};
+    };
+    const QString a = QStringLiteral("http://127.0.0.1:8000/a");
+    const QString b = QStringLiteral("http://127.0.0.1:8000/b");
+    const QByteArray padding = "; " + QByteArray(IniFile::MaxFileSize, 'x') + "\r\n";
+    const struct {
+        const char* name;
+        QByteArray file;
+        int diasGravar;
+        std::vector<Station> working;
+        std::vector<Station> edited;
+        const char* log; // expected in the one warning; nullptr for none
+    } cases[] = {
+        {"long address whole",
+         "[URL]\r\nnoStreaming=1\r\nsUrl0=" + longUrl.toUtf8() + "\r\nsLocal0=/g/0\r\n",
+         30,
+         {st(longUrl, QStringLiteral("/g/0"))},
+         {st(longUrl, QStringLiteral("/g/0"))},
+         nullptr},
+        {"iDiasGravar 0", "[Configuracao]\r\niDiasGravar=0\r\n", 1, {}, {}, "iDiasGravar 0 in"},
+        {"iDiasGravar -5", "[Configuracao]\r\niDiasGravar=-5\r\n", 1, {}, {}, "iDiasGravar -5 in"},
+        {"iDiasGravar 1", "[Configuracao]\r\niDiasGravar=1\r\n", 1, {}, {}, nullptr},
+        {"relative folders",
+         "[URL]\r\nnoStreaming=1\r\nsUrl0=" + a.toUtf8() +
+             "\r\nsLocal0=gravacoes/r1\r\nsBackup0=../copias/./r1/\r\n",
+         30,
+         {st(a, QStringLiteral("%DIR%/programa/gravacoes/r1"), QStringLiteral("%DIR%/copias/r1"))},
+         {st(a, QStringLiteral("%DIR%/programa/gravacoes/r1"), QStringLiteral("%DIR%/copias/r1"))},
+         nullptr},
+        {"absolute folders as written",
+         "[URL]\r\nnoStreaming=1\r\nsUrl0=" + a.toUtf8() + "\r\nsLocal0=/srv//g/\r\n",
+         30,
+         {st(a, QStringLiteral("/srv//g/"))},
+         {st(a, QStringLiteral("/srv//g/"))},
+         nullptr},
+        {"NUL in the address",
+         bytes("[URL]\r\nnoStreaming=2\r\nsUrl0=http://x/\0y\r\nsLocal0=/g/0\r\nsUrl1=") + b.toUtf8() +
+             "\r\nsLocal1=/g/1\r\n",
+         30,
+         {st(b, QStringLiteral("/g/1"))},
+         {st(QStringLiteral("http://x/") + QChar(0) + QStringLiteral("y"), QStringLiteral("/g/0")),
+          st(b, QStringLiteral("/g/1"))},
+         "sUrl0 in"},
+        {"tab in the recording folder",
+         "[URL]\r\nnoStreaming=1\r\nsUrl0=" + a.toUtf8() + "\r\nsLocal0=/g/a\tb\r\n",
+         30,
+         {},
+         {st(a, QStringLiteral("/g/a\tb"))},
+         "sLocal0 in"},
+        {"escape in the backup folder",
+         "[URL]\r\nnoStreaming=1\r\nsUrl0=" + a.toUtf8() + "\r\nsLocal0=/g/0\r\nsBackup0=/b/\x1b[2J\r\n",
+         30,
+         {st(a, QStringLiteral("/g/0"))},
+         {st(a, QStringLiteral("/g/0"), QStringLiteral("/b/\x1b[2J"))},
+         "sBackup0 in"},
+        {"C1 control from a Windows-1252 file",
+         "[URL]\r\nnoStreaming=1\r\nsUrl0=http://x/\x81\r\nsLocal0=/g/S\xE3o\r\n",
+         30,
+         {},
+         {st(QStringLiteral("http://x/") + QChar(0x81), QStringLiteral("/g/São"))},
+         "sUrl0 in"},
+        {"file of the largest size read",
+         "[Configuracao]\r\niDiasGravar=7\r\n" +
+             padding.right(IniFile::MaxFileSize - qsizetype(sizeof "[Configuracao]\r\niDiasGravar=7\r\n") +
+                           1),
+         7,
+         {},
+         {},
+         nullptr},
+        {"file one byte larger refused",
+         "[Configuracao]\r\niDiasGravar=7\r\n" +
+             padding.right(IniFile::MaxFileSize - qsizetype(sizeof "[Configuracao]\r\niDiasGravar=7\r\n") +
+                           2),
+         30,
+         {},
+         {},
+         "larger than 4 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto resolve = [&](std::vector<Station> list) {
+            for (Station& s : list) {
+                s.Local.replace(QStringLiteral("%DIR%"), dir.path());
+                s.Backup.replace(QStringLiteral("%DIR%"), dir.path());
+            }
+            return list;
+        };
+        writeAll(path(), c.file);
+        ConfigLog log;
+        Settings settings(path(), messages, QStringLiteral(","));
+        settings.setPastaPrograma(dir.filePath(QStringLiteral("programa")));
+        settings.CarregaIni();
+        EXPECT_EQ(settings.iDiasGravar, c.diasGravar);
+        EXPECT_EQ(settings.iDiasGravarSalvar, c.diasGravar);
+        EXPECT_EQ(settings.cdsListaUrl.records(), resolve(c.working));
+        EXPECT_EQ(settings.cdsListaUrlTemp.records(), resolve(c.edited));
+        if (c.log) {
+            ASSERT_EQ(ConfigLog::lines().size(), 1)
+                << ConfigLog::lines().join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(ConfigLog::lines().first().contains(QLatin1String(c.log)))
+                << ConfigLog::lines().first().toStdString();
+            // Only the key is named, never the value.
+            EXPECT_FALSE(ConfigLog::lines().first().contains(QChar(0x1b)));
+        } else {
+            EXPECT_TRUE(ConfigLog::lines().isEmpty())
+                << ConfigLog::lines().join(QLatin1Char('\n')).toStdString();
+        }
+
+        // Nothing changed in memory: the file is left exactly as it was, refused values and all.
+        ASSERT_TRUE(settings.SalvaIni());
+        EXPECT_EQ(readAll(path()), c.file);
+    }
+}
+
+TEST_F(SettingsTest, AFileTooLargeToReadIsNotWrittenOver) {
+    const QByteArray huge = "[System]\r\niSom=1\r\n; " + QByteArray(IniFile::MaxFileSize, 'x') + "\r\n";
+    writeAll(path(), huge);
+    Settings settings(path(), messages, QStringLiteral(","));
+    settings.CarregaIni();
+    settings.SomAtivo = 0;
+    QString error;
+    EXPECT_FALSE(settings.SalvaIni(&error));
+    EXPECT_EQ(error, QStringLiteral("Unable to write to ") + path());
+    EXPECT_EQ(readAll(path()), huge);
 }
 
 TEST_F(SettingsTest, HandWrittenFileWithOddCaseQuotesHexAndWindows1252) {

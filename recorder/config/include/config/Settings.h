@@ -41,9 +41,24 @@ public:
     // The window, or none; not owned.
     void setView(SettingsView* view) { m_view = view; }
     const QString& path() const { return m_path; }
+    // The folder that relative recording and backup folders are taken from: the program's
+    // folder. The player, installed beside the recorder, reads the same settings from its own
+    // folder, so the two find the same recordings; and neither depends on the folder the
+    // program was started from. Until set, the settings file's folder (the program's folder
+    // when the file is where it belongs).
+    void setPastaPrograma(const QString& folder) { m_pastaPrograma = folder; }
 
     // Creates the default file when there is none, then reads every value and fills both
-    // station lists with the stored stations, in file order.
+    // station lists with the stored stations, in file order. A file larger than
+    // common::IniFile::MaxFileSize is not read (the defaults apply). Each loaded value is kept
+    // whole, with these exceptions, each logged:
+    // - "iDiasGravar" below 1 is taken as 1 (0 or less would delete every recording);
+    // - relative recording and backup folders are made absolute (see setPastaPrograma);
+    // - a stream address or recording folder holding a control character (NUL included)
+    //   keeps its station out of the working list: it is not recorded this run, and nothing
+    //   is recorded into or deleted from a folder nobody meant. The edited list and the file
+    //   keep it for the operator to correct. A backup folder holding one is dropped from the
+    //   working list's station, which then records without a backup copy.
     void CarregaIni();
     // Writes the values and station keys that changed in memory since the load (or the last
     // save), each over the file as it is on disk now: keys the program did not change keep
@@ -103,10 +118,14 @@ private:
     std::vector<Value> values() const;
     static QString id(const Value& v) { return v.section + QLatin1Char('/') + v.key; }
     void rememberWritten(const std::vector<Value>& written);
+    QString absoluteFolder(const QString& folder) const;
+    // The station as the working list takes it; nullopt when it cannot be recorded.
+    std::optional<Station> recordable(qsizetype i, Station station) const;
 
     QString m_path;
     common::MessageSink& m_messages;
     QString m_decimalSeparator;
+    QString m_pastaPrograma;
     SettingsView* m_view = nullptr;
     // Key (section/key) -> text as the file held it at the load or last save, in the writer's
     // form; a key whose text in memory differs has changed.
