@@ -35,8 +35,24 @@ end_processes_inside() {
 
 mounted_inside() { awk -v r="$newroot/" 'index($2, r) == 1 { print $2 }' /proc/self/mounts; }
 
+# On failure the logs that tell why are kept beside the root, which goes.
+keep_logs() {
+    local logs clone="$newroot/root/audivane"
+    logs="$(mktemp -d /tmp/audivane-fresh-root-logs.XXXXXX)"
+    for d in build/demo/fixture/log build/fixture/log build/sound-server build/Testing/Temporary \
+        build-tsan/Testing/Temporary build-asan/Testing/Temporary; do
+        if [ -d "$clone/$d" ]; then
+            mkdir -p "$logs/$d"
+            cp -r "$clone/$d/." "$logs/$d/" 2>/dev/null
+        fi
+    done
+    echo "check-fresh-root: logs kept in $logs" >&2
+}
+
 cleanup() {
     local status=$?
+    set +e # every step of the clean-up runs
+    [ "$status" -ne 0 ] && [ -d "$newroot/root/audivane" ] && keep_logs
     end_processes_inside
     local i
     for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
