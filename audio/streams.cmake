@@ -43,8 +43,18 @@ audivane_add_gtest(NAME audio_stream_concurrency_test
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/StreamConcurrencyTest.cpp
     LIBS audio loopback_fixture PkgConfig::FFMPEG FIXTURES icecast LABELS threaded TIMEOUT 180)
 
+audivane_add_gtest(NAME audio_server_text_test
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/ServerTextTest.cpp LIBS audio TIMEOUT 60)
+if(TARGET audio_server_text_test)
+    target_include_directories(audio_server_text_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+endif()
+
+audivane_add_gtest(NAME audio_stream_hostile_test
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/StreamHostileTest.cpp
+    LIBS audio loopback_fixture PkgConfig::FFMPEG FIXTURES icecast LABELS threaded TIMEOUT 240)
+
 # The tests that record through the tiny test encoder.
-foreach(test audio_stream_encoder_test audio_stream_concurrency_test)
+foreach(test audio_stream_encoder_test audio_stream_concurrency_test audio_stream_hostile_test)
     if(TARGET ${test})
         target_compile_definitions(${test} PRIVATE AUDIO_TEST_ENCODER="$<TARGET_FILE:audio_test_encoder>")
         add_dependencies(${test} audio_test_encoder)

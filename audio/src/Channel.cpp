@@ -2,6 +2,7 @@
 
 #include "EncoderFeed.h"
 #include "Playlist.h"
+#include "ResponseLineCapture.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -32,16 +33,6 @@ std::string lower(std::string text) {
     return text;
 }
 
-std::string optionText(void* object, const char* name) {
-    uint8_t* value = nullptr;
-    if (av_opt_get(object, name, AV_OPT_SEARCH_CHILDREN, &value) < 0 || !value) {
-        return {};
-    }
-    std::string text(reinterpret_cast<char*>(value));
-    av_free(value);
-    return text;
-}
-
 } // namespace
 
 Channel::Channel(ChannelSetup setup) : setup_(std::move(setup)) {}
@@ -58,7 +49,7 @@ void Channel::log(const std::string& line) const {
 }
 
 int Channel::open() {
-    armDeadline();
+    limits_.start();
     lastData_ = nowNs();
     {
         std::lock_guard threads(threadsMutex_);
@@ -92,24 +83,28 @@ void Channel::setOpenResult(int error) {
     if (!decided_) {
         decided_ = true;
         openError_ = error;
+        openedOk_ = error == Ok;
         openDecided_.notify_all();
     }
 }
 
-void Channel::armDeadline() {
-    deadline_ = nowNs() + static_cast<std::int64_t>(setup_.stallTimeoutMs) * 1000000;
+bool Channel::opened() const {
+    return openedOk_;
 }
 
+// FFmpeg's interrupt callback, on the download and decode threads: a freed channel, a stall,
+// or a limit passed ends whatever FFmpeg waits in.
 int Channel::interrupted(void* self) {
     auto* me = static_cast<Channel*>(self);
-    if (me->closing_) {
-        return 1;
+    return me->closing_ || me->limits_.expired() ? 1 : 0;
+}
+
+int Channel::limitFailure(const std::string& what) {
+    const int failure = limits_.failure();
+    if (failure != Ok && !closing_ && !limitLogged_.exchange(true)) {
+        log(what + ": " + limits_.cause());
     }
-    if (nowNs() > me->deadline_) {
-        me->timedOut_ = true;
-        return 1;
-    }
-    return 0;
+    return failure;
 }
 
 void Channel::callDownload(const char* data, std::size_t length) {
@@ -190,15 +185,12 @@ void Channel::setTlsVerification(AVDictionary** options) const {
     }
 }
 
-int Channel::openHlsResource(AVFormatContext* format, AVIOContext** io, const char* url, int flags,
-                             AVDictionary** options) {
-    auto* me = static_cast<Channel*>(format->opaque);
-    AVDictionary* local = nullptr;
-    AVDictionary** used = options ? options : &local;
-    me->setTlsVerification(used);
-    const int rc = me->defaultIoOpen_(format, io, url, flags, used);
-    av_dict_free(&local);
-    return rc;
+void Channel::addHlsRequestOptions(AVDictionary** options) const {
+    av_dict_set(options, "user_agent", "Audivane", 0);
+    // Segments and keys over the network only, never local files named by a playlist.
+    av_dict_set(options, "protocol_whitelist", "http,https,tls,tcp,crypto", 0);
+    av_dict_set(options, "reconnect", "0", 0);
+    setTlsVerification(options);
 }
 
 int Channel::connect(std::string url, OpenedIoPtr& io, std::string& firstBytes) {
@@ -207,6 +199,10 @@ int Channel::connect(std::string url, OpenedIoPtr& io, std::string& firstBytes) 
         // local file or start another protocol.
         if (!isNetworkAddress(url)) {
             log("Stream " + url + ": only http and https addresses are opened");
+            return ErrorFileOpen;
+        }
+        if (!keepsHttps(setup_.url, url)) {
+            log("Stream " + setup_.url + ": https station leads to plain http: " + url);
             return ErrorFileOpen;
         }
         AVDictionary* options = nullptr;
@@ -218,11 +214,17 @@ int Channel::connect(std::string url, OpenedIoPtr& io, std::string& firstBytes) 
         const AVIOInterruptCB interrupt{&Channel::interrupted, this};
         std::vector<std::string> lines;
         AVIOContext* raw = nullptr;
-        armDeadline();
         int rc = 0;
         std::string tlsFailure;
         {
-            ResponseLineCapture capture(lines);
+            // A redirect from https to http stops the open before the plain request is sent.
+            ResponseLineCapture capture(
+                lines, [this](const std::string& cause) { limits_.fail(ErrorFileForm, cause); },
+                [this](const std::string& location) {
+                    if (!keepsHttps(setup_.url, location)) {
+                        limits_.fail(ErrorFileOpen, "https station redirected to plain http: " + location);
+                    }
+                });
             rc = avio_open2(&raw, url.c_str(), AVIO_FLAG_READ, &interrupt, &options);
             tlsFailure = capture.tlsFailure();
         }
@@ -231,15 +233,23 @@ int Channel::connect(std::string url, OpenedIoPtr& io, std::string& firstBytes) 
             if (closing_) {
                 return ErrorUnknown;
             }
-            if (!tlsFailure.empty() && !timedOut_) {
+            if (const int failure = limitFailure("Stream " + url + " cannot be opened"); failure != Ok) {
+                return failure;
+            }
+            if (!tlsFailure.empty()) {
                 // The server answered, but not in TLS (or not acceptably): no network fault.
                 log("Stream " + url + " cannot be opened: TLS connection failed: " + tlsFailure);
                 return ErrorFileOpen;
             }
             log("Stream " + url + " cannot be opened: " + avErrorText(rc));
-            return timedOut_ || rc == AVERROR_EXIT ? ErrorTimeout : errorFromAv(rc);
+            return rc == AVERROR_EXIT ? ErrorTimeout : errorFromAv(rc);
         }
         io.reset(raw);
+        if (const std::string location = optionText(io.get(), "location");
+            !keepsHttps(setup_.url, location)) {
+            log("Stream " + setup_.url + ": https station redirected to plain http: " + location);
+            return ErrorFileOpen;
+        }
         {
             std::lock_guard lock(headerMutex_);
             headers_ = lines;
@@ -340,7 +350,7 @@ void Channel::runDownload() {
             rc = AVERROR_EXIT;
             break;
         }
-        deadline_ += nowNs() - before; // time spent waiting for room is no stall of the server
+        limits_.postpone(std::chrono::nanoseconds(nowNs() - before)); // waiting for room is no stall
         const std::size_t wanted = std::min(space, block.size());
         const std::int64_t readStart = nowNs();
         rc = avio_read_partial(io.get(), reinterpret_cast<unsigned char*>(block.data()),
@@ -351,7 +361,11 @@ void Channel::runDownload() {
         const bool waited = nowNs() - readStart > 10'000'000;
         if (rc > 0) {
             deliverBlock(block.data(), static_cast<std::size_t>(rc));
-            armDeadline();
+            if (opened() && !active()) {
+                // Nothing decodes while the channel is neither played nor recorded: data that
+                // comes meanwhile keeps it alive (the buffer holds only so much of it).
+                limits_.rearm();
+            }
             if (static_cast<std::size_t>(rc) < wanted && waited) {
                 // Servers send a live stream in small pieces (an MP3 frame each, some 40 a
                 // second): once a read had to wait for its data, let the socket gather
@@ -371,10 +385,9 @@ void Channel::runDownload() {
     }
     io.reset();
     if (!closing_) {
-        if (timedOut_) {
-            downloadError_ = ErrorTimeout;
-            log("Stream " + setup_.url + ": no data for " + std::to_string(setup_.stallTimeoutMs / 1000) +
-                " s, ended");
+        if (limits_.failure() != Ok) {
+            // Logged here once the stream played, by the decoder while it opens.
+            downloadError_ = opened() ? limitFailure("Stream " + setup_.url + " ended") : limits_.failure();
         } else if (rc == AVERROR_EOF) {
             downloadError_ = ErrorEnded;
             log("Stream " + setup_.url + " closed by the server");
@@ -401,7 +414,12 @@ void Channel::runDownload() {
 int Channel::readFromBuffer(void* self, uint8_t* buf, int size) {
     auto* me = static_cast<Channel*>(self);
     const std::size_t n = me->buffer_.readSome(reinterpret_cast<char*>(buf), static_cast<std::size_t>(size));
-    return n > 0 ? static_cast<int>(n) : AVERROR_EOF;
+    if (n == 0) {
+        return AVERROR_EOF;
+    }
+    // Data that never decodes (zeros under an audio type, a packet or tag that never ends)
+    // would otherwise be gathered by the demuxer without bound.
+    return me->limits_.count(n) ? static_cast<int>(n) : AVERROR_EXIT;
 }
 
 int Channel::openFromBuffer() {
@@ -447,6 +465,9 @@ int Channel::openFromBuffer() {
     format->max_index_size = 4096;
     const int rc = avformat_open_input(&format, nullptr, hint, nullptr); // frees format on failure
     if (rc < 0) {
+        if (const int failure = limitFailure("Stream " + setup_.url + " cannot be opened"); failure != Ok) {
+            return failure;
+        }
         if (downloadError_ != Ok && downloadError_ != ErrorEnded) {
             return downloadError_;
         }
@@ -464,45 +485,44 @@ int Channel::openHls() {
     if (!hls) {
         return ErrorNotAvailable;
     }
+    if (!isNetworkAddress(setup_.url)) {
+        log("HLS stream " + setup_.url + ": only http and https addresses are opened");
+        return ErrorFileOpen;
+    }
     AVFormatContext* format = avformat_alloc_context();
     if (!format) {
         return ErrorMemory;
     }
     format->interrupt_callback = {&Channel::interrupted, this};
     format->max_analyze_duration = 2 * AV_TIME_BASE;
-    // The HLS reader hands only a few options on to the playlists and segments it opens, so
-    // every open goes through openHlsResource, which adds the certificate checks.
-    format->opaque = this;
-    defaultIoOpen_ = format->io_open;
-    format->io_open = &Channel::openHlsResource;
-    if (!isNetworkAddress(setup_.url)) {
+    // The playlist, every playlist and segment the reader opens after it, with their checks and
+    // limits: HlsResources. The reader itself hands only a few options on to what it opens.
+    hlsResources_ = std::make_unique<HlsResources>(
+        HlsResources::Setup{setup_.url, [this](AVDictionary** options) { addHlsRequestOptions(options); },
+                            &limits_, format->interrupt_callback});
+    std::string address = setup_.url;
+    int rc = hlsResources_->open(format, address);
+    if (rc >= 0) {
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "protocol_whitelist", "http,https,tls,tcp,crypto", 0);
+        // One connection per request: a kept-alive connection would bypass the hooks.
+        av_dict_set(&options, "http_persistent", "0", 0);
+        av_dict_set(&options, "http_multiple", "0", 0);
+        rc = avformat_open_input(&format, address.c_str(), hls, &options); // frees format on failure
+        av_dict_free(&options);
+    } else {
         avformat_free_context(format);
-        log("HLS stream " + setup_.url + ": only http and https addresses are opened");
-        return ErrorFileOpen;
     }
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "user_agent", "Audivane", 0);
-    // Segments and keys over the network only, never local files named by a playlist.
-    av_dict_set(&options, "protocol_whitelist", "http,https,tls,tcp,crypto", 0);
-    armDeadline();
-    std::vector<std::string> lines;
-    std::string tlsFailure;
-    int rc = 0;
-    {
-        ResponseLineCapture capture(lines);
-        rc = avformat_open_input(&format, setup_.url.c_str(), hls, &options);
-        tlsFailure = capture.tlsFailure();
-    }
-    av_dict_free(&options);
     if (rc < 0) {
-        if (!tlsFailure.empty() && !timedOut_ && !closing_) {
-            log("HLS stream " + setup_.url + " cannot be opened: TLS connection failed: " + tlsFailure);
-            return ErrorFileOpen;
+        if (closing_) {
+            return ErrorUnknown;
         }
-        if (!closing_) {
-            log("HLS stream " + setup_.url + " cannot be opened: " + avErrorText(rc));
+        if (const int failure = limitFailure("HLS stream " + setup_.url + " cannot be opened");
+            failure != Ok) {
+            return failure;
         }
-        return timedOut_ ? ErrorTimeout : errorFromAv(rc);
+        log("HLS stream " + setup_.url + " cannot be opened: " + avErrorText(rc));
+        return rc == AVERROR_EXIT ? ErrorTimeout : errorFromAv(rc);
     }
     format_.reset(format);
     return openDecoder();
@@ -513,11 +533,14 @@ int Channel::openDecoder() {
     // The demuxers of a received stream know its codec from its headers; the decoder learns
     // the rest from the first frames. HLS (MPEG-TS) needs the stream search.
     int rc = setup_.hls ? avformat_find_stream_info(format, nullptr) : 0;
-    if (rc < 0) {
+    if (rc < 0 || limits_.failure() != Ok) {
+        if (const int failure = limitFailure("Stream " + setup_.url + " cannot be opened"); failure != Ok) {
+            return failure;
+        }
         if (!closing_) {
             log("Stream " + setup_.url + ": no stream information (" + avErrorText(rc) + ")");
         }
-        return timedOut_ ? ErrorTimeout : ErrorFileForm;
+        return ErrorFileForm;
     }
     // The first audio stream; av_find_best_stream would want its rate, which only the
     // decoder learns here.
@@ -542,6 +565,11 @@ int Channel::openDecoder() {
             format->streams[i]->discard = AVDISCARD_ALL;
         }
     }
+    const AVCodecParameters* parameters = format->streams[audioStream_]->codecpar;
+    if ((parameters->sample_rate != 0 || parameters->ch_layout.nb_channels > kMaxChannels) &&
+        !soundAccepted(parameters->sample_rate, parameters->ch_layout.nb_channels)) {
+        return limitFailure("Stream " + setup_.url + " cannot be opened");
+    }
     codec_.reset(avcodec_alloc_context3(decoder));
     if (!codec_ || avcodec_parameters_to_context(codec_.get(), format->streams[audioStream_]->codecpar) < 0 ||
         avcodec_open2(codec_.get(), decoder, nullptr) < 0) {
@@ -560,10 +588,14 @@ int Channel::openDecoder() {
     while (decodedFrames_ < verifyFrames_) {
         rc = av_read_frame(format, packet_.get());
         if (rc < 0) {
+            if (const int failure = limitFailure("Stream " + setup_.url + " cannot be opened");
+                failure != Ok) {
+                return failure;
+            }
             if (downloadError_ != Ok && downloadError_ != ErrorEnded) {
                 return downloadError_;
             }
-            return timedOut_ ? ErrorTimeout : ErrorFileForm;
+            return ErrorFileForm;
         }
         if (packet_->stream_index == audioStream_) {
             if (setup_.hls) {
@@ -571,6 +603,10 @@ int Channel::openDecoder() {
                              static_cast<std::size_t>(packet_->size));
             }
             if (decodePacket(packet_.get()) < 0) {
+                if (limits_.failure() != Ok) {
+                    av_packet_unref(packet_.get());
+                    return limitFailure("Stream " + setup_.url + " cannot be opened");
+                }
                 decodedFrames_ = 0; // only an unbroken run of frames counts
                 pending_.clear();
                 if (++failures > 50) {
@@ -583,7 +619,21 @@ int Channel::openDecoder() {
         av_packet_unref(packet_.get());
     }
     opening_ = false;
+    limits_.opened();
     return Ok;
+}
+
+bool Channel::soundAccepted(int sampleRate, int channels) {
+    if (sampleRate >= kMinSampleRate && sampleRate <= kMaxSampleRate && channels >= 1 &&
+        channels <= kMaxChannels) {
+        return true;
+    }
+    limits_.fail(ErrorFileForm, "sound of " + std::to_string(sampleRate) + " Hz in " +
+                                    std::to_string(channels) + " channels is not taken (" +
+                                    std::to_string(kMinSampleRate / 1000) + "-" +
+                                    std::to_string(kMaxSampleRate / 1000) + " kHz, 1-" +
+                                    std::to_string(kMaxChannels) + " channels)");
+    return false;
 }
 
 bool Channel::active() const {
@@ -592,7 +642,13 @@ bool Channel::active() const {
 
 bool Channel::waitUntilActive() {
     std::unique_lock lock(stateMutex_);
-    stateChanged_.wait(lock, [this] { return closing_ || active() || (!setup_.hls && buffer_.finished()); });
+    const auto ready = [this] {
+        return closing_ || active() || (!setup_.hls && buffer_.finished());
+    };
+    if (!ready()) {
+        stateChanged_.wait(lock, ready);
+        limits_.rearm(); // the pause was ours, not the server's
+    }
     return !closing_ && active();
 }
 
@@ -609,7 +665,13 @@ int Channel::decodePacket(const AVPacket* packet) {
         if (rc < 0) {
             return rc;
         }
+        // Checked before the converter is set up for it.
+        if (!soundAccepted(frame_->sample_rate, frame_->ch_layout.nb_channels)) {
+            av_frame_unref(frame_.get());
+            return AVERROR_INVALIDDATA;
+        }
         ++decodedFrames_;
+        limits_.rearm();
         convert(frame_.get());
         av_frame_unref(frame_.get());
     }
@@ -692,9 +754,6 @@ void Channel::runDecode() {
             deliver(pending_.data(), pending_.size() / 2, sampleRate_);
             pending_ = {};
         }
-        if (setup_.hls) {
-            armDeadline();
-        }
         rc = av_read_frame(format_.get(), packet_.get());
         if (rc == AVERROR(EAGAIN)) {
             continue;
@@ -711,6 +770,10 @@ void Channel::runDecode() {
             decodePacket(packet_.get());
         }
         av_packet_unref(packet_.get());
+        if (limits_.failure() != Ok) {
+            rc = AVERROR_EXIT;
+            break;
+        }
     }
     if (closing_) {
         return;
@@ -719,13 +782,12 @@ void Channel::runDecode() {
         decodePacket(nullptr); // what the decoder still holds
     }
     if (setup_.hls) {
-        if (timedOut_) {
-            log("HLS stream " + setup_.url + ": no data for " + std::to_string(setup_.stallTimeoutMs / 1000) +
-                " s, ended");
-        } else {
+        if (limitFailure("HLS stream " + setup_.url + " ended") == Ok) {
             log("HLS stream " + setup_.url + " ended: " + avErrorText(rc));
         }
         callDownload(nullptr, 0);
+    } else {
+        limitFailure("Stream " + setup_.url + " ended");
     }
     ended_ = true;
     if (auto* playback = playback_.load(); playback && setup_.output) {

@@ -11,8 +11,10 @@
 
 #include "DownloadBuffer.h"
 #include "Ffmpeg.h"
+#include "HlsResources.h"
 #include "PlaybackSource.h"
 #include "SoundFft.h"
+#include "StreamLimits.h"
 #include "audio/Output.h"
 #include "audio/SoundSystem.h"
 
@@ -60,6 +62,11 @@ public:
     static constexpr std::chrono::milliseconds kGatherTime{500};
     static constexpr std::chrono::milliseconds kHeardGatherTime{250};
     static constexpr std::size_t kReadBlock = 24 * 1024;
+    // Sound outside these bounds is no broadcast: a resampler set up for a rate of millions of
+    // Hz takes seconds and hundreds of MB, and the encoders' queue bounds lose their meaning.
+    static constexpr int kMinSampleRate = 8000;
+    static constexpr int kMaxSampleRate = 192000;
+    static constexpr int kMaxChannels = 8;
 
     explicit Channel(ChannelSetup setup);
     ~Channel(); // finish()
@@ -109,9 +116,9 @@ private:
     int openFromBuffer();
     int openHls();
     void setTlsVerification(AVDictionary** options) const;
-    static int openHlsResource(AVFormatContext* format, AVIOContext** io, const char* url, int flags,
-                               AVDictionary** options);
+    void addHlsRequestOptions(AVDictionary** options) const;
     int openDecoder();
+    bool soundAccepted(int sampleRate, int channels);
     bool waitUntilActive();
     int decodePacket(const AVPacket* packet);
     bool convert(const AVFrame* frame);
@@ -121,14 +128,18 @@ private:
     // Either thread.
     void callDownload(const char* data, std::size_t length);
     void setOpenResult(int error);
-    void armDeadline();
     static int interrupted(void* self);
     bool active() const;
+    bool opened() const;
     void log(const std::string& line) const;
+    // The limits' failure, logged once with `what` before its cause; Ok when none.
+    int limitFailure(const std::string& what);
 
     const ChannelSetup setup_;
     DownloadBuffer buffer_{DownloadBufferSize};
     SoundFft spectrum_;
+    StreamLimits limits_{std::chrono::milliseconds(setup_.stallTimeoutMs)};
+    std::atomic<bool> limitLogged_{false};
 
     // Started by open() and joined by finish(), both under threadsMutex_, so that a channel
     // freed while it opens either has its threads joined or never starts them.
@@ -150,9 +161,8 @@ private:
     std::atomic<bool> ended_{false};
     std::atomic<bool> played_{false};
     std::atomic<bool> finished_{false};
-    std::atomic<bool> timedOut_{false};
+    std::atomic<bool> openedOk_{false};
     std::atomic<int> downloadError_{Ok};
-    std::atomic<std::int64_t> deadline_{0}; // steady ns: no data by then ends the stream
     std::atomic<std::int64_t> lastData_{0}; // steady ns of the latest data
     std::atomic<int> sampleRate_{0};
     std::atomic<int> channels_{0};
@@ -171,8 +181,8 @@ private:
     std::mutex finishMutex_;
     std::mutex encoderMutex_; // serialises encoder start, stop and the feed's end
 
-    // Decode thread only.
-    int (*defaultIoOpen_)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) = nullptr;
+    // Decode thread only. The HLS reader's resources outlive the format that reads them.
+    std::unique_ptr<HlsResources> hlsResources_;
     FormatInputPtr format_;
     IoContextPtr io_;
     CodecContextPtr codec_;

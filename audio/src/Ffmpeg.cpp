@@ -1,22 +1,22 @@
 #include "Ffmpeg.h"
 
+#include "ResponseLineCapture.h"
 #include "audio/Errors.h"
 
-#include <cctype>
+extern "C" {
+#include <libavutil/opt.h>
+}
+
 #include <cerrno>
 #include <cstdarg>
-#include <cstdio>
-#include <cstring>
 #include <mutex>
 
 namespace audio::detail {
 
 namespace {
 
-thread_local ResponseLineCapture* capture = nullptr;
-
 void logHook(void* context, int level, const char* format, va_list args) {
-    if (capture) {
+    if (ResponseLineCapture::active()) {
         va_list copy;
         va_copy(copy, args);
         ResponseLineCapture::collect(context, level, format, copy);
@@ -30,36 +30,6 @@ void logHook(void* context, int level, const char* format, va_list args) {
 
 } // namespace
 
-void ResponseLineCapture::collect(void* context, int level, const char* format, va_list args) {
-    if (!format) {
-        return;
-    }
-    if (level >= AV_LOG_TRACE) {
-        // The HTTP client traces every response line as header='...'.
-        if (std::strcmp(format, "header='%s'\n") == 0) {
-            const char* line = va_arg(args, const char*);
-            if (line && *line) {
-                if (std::strncmp(line, "HTTP/", 5) == 0 || std::strncmp(line, "ICY ", 4) == 0) {
-                    capture->lines_.clear(); // a new response (after a redirect)
-                }
-                capture->lines_.emplace_back(line);
-            }
-        }
-        return;
-    }
-    const AVClass* avClass = context ? *static_cast<const AVClass* const*>(context) : nullptr;
-    const char* name = avClass && avClass->item_name ? avClass->item_name(context) : nullptr;
-    if (level <= AV_LOG_ERROR && capture->tlsFailure_.empty() && name && std::strcmp(name, "tls") == 0) {
-        char text[256] = {};
-        std::vsnprintf(text, sizeof text, format, args);
-        capture->tlsFailure_ = text;
-        while (!capture->tlsFailure_.empty() &&
-               std::isspace(static_cast<unsigned char>(capture->tlsFailure_.back()))) {
-            capture->tlsFailure_.pop_back();
-        }
-    }
-}
-
 void initFfmpeg() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -69,20 +39,21 @@ void initFfmpeg() {
     });
 }
 
-ResponseLineCapture::ResponseLineCapture(std::vector<std::string>& lines)
-    : lines_(lines), previous_(capture) {
-    capture = this;
-}
-
-ResponseLineCapture::~ResponseLineCapture() {
-    capture = previous_;
-}
-
 std::string avErrorText(int error) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     if (av_strerror(error, text, sizeof text) < 0) {
         return "error " + std::to_string(error);
     }
+    return text;
+}
+
+std::string optionText(void* object, const char* name) {
+    uint8_t* value = nullptr;
+    if (av_opt_get(object, name, AV_OPT_SEARCH_CHILDREN, &value) < 0 || !value) {
+        return {};
+    }
+    std::string text(reinterpret_cast<char*>(value));
+    av_free(value);
     return text;
 }
 

@@ -9,10 +9,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include <cstdarg>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace audio::detail {
 
@@ -58,33 +56,15 @@ using OpenedIoPtr = std::unique_ptr<AVIOContext, OpenedIoDeleter>;
 // av_err2str does not compile in C++ (address of a temporary array).
 std::string avErrorText(int error);
 
+// A string option of an FFmpeg object or its children ("mime_type", "location"), "" when none.
+std::string optionText(void* object, const char* name);
+
 // The sound layer's error code for an FFmpeg error while opening a stream.
 int errorFromAv(int error);
 
-// Once per process: network start-up and the log hook below. Only fatal messages of FFmpeg
-// reach stderr: damaged frames at every stream join would flood it; failures are our log lines.
+// Once per process: network start-up and a log hook that feeds ResponseLineCapture. Only fatal
+// messages of FFmpeg reach stderr: damaged frames at every stream join would flood it; failures
+// are our log lines.
 void initFfmpeg();
-
-// While one lives, the HTTP client's response lines on this thread are collected (the lines
-// of the latest response only, redirects replace them), and so is the TLS client's first
-// complaint. FFmpeg reports either nowhere else: a failed handshake is a bare EIO.
-class ResponseLineCapture {
-public:
-    explicit ResponseLineCapture(std::vector<std::string>& lines);
-    ~ResponseLineCapture();
-    ResponseLineCapture(const ResponseLineCapture&) = delete;
-    ResponseLineCapture& operator=(const ResponseLineCapture&) = delete;
-
-    // Why the TLS connection failed ("An unexpected TLS packet was received."), or "".
-    const std::string& tlsFailure() const { return tlsFailure_; }
-
-    // FFmpeg's log hook hands each message to the capture of its thread, if any.
-    static void collect(void* context, int level, const char* format, va_list args);
-
-private:
-    std::vector<std::string>& lines_;
-    std::string tlsFailure_;
-    ResponseLineCapture* previous_;
-};
 
 } // namespace audio::detail

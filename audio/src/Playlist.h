@@ -1,8 +1,10 @@
 #pragma once
 
-// Telling a playlist from a stream, and reading the first stream a PLS or M3U playlist lists.
-// Pure functions of their text: the channel decides what to download and open with them.
+// Telling a playlist from a stream, reading the first stream a PLS or M3U playlist lists, and
+// what an HLS playlist asks of its reader. Pure functions of their text: the channel decides
+// what to download and open with them.
 
+#include <cstddef>
 #include <string>
 
 namespace audio::detail {
@@ -27,5 +29,18 @@ std::string firstEntry(const std::string& body, bool& hls);
 // A playlist entry as an address: absolute entries as they are, others relative to the
 // playlist's own address `base` (a leading "/" from its host).
 std::string resolveAddress(const std::string& base, const std::string& entry);
+
+// Whether `address`, named by a playlist or a redirect under `origin`, keeps https where the
+// origin has it: an absolute address must then be https itself, a relative one inherits it.
+bool keepsHttps(const std::string& origin, const std::string& address);
+
+// What an HLS playlist read whole from `address` would make FFmpeg's HLS reader do.
+struct HlsPlaylistFacts {
+    std::string downgrade;         // the first address that leaves https under an https playlist
+    std::size_t streams = 0;       // variant and rendition playlists it lists
+    std::size_t segments = 0;      // media segments it lists
+    std::size_t expandedBytes = 0; // an estimate of the memory the reader keeps of it
+};
+HlsPlaylistFacts examineHlsPlaylist(const std::string& address, const std::string& body);
 
 } // namespace audio::detail

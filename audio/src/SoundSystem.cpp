@@ -2,6 +2,7 @@
 
 #include "Channel.h"
 #include "Ffmpeg.h"
+#include "LogText.h"
 #include "audio/Output.h"
 
 #include <condition_variable>
@@ -225,6 +226,13 @@ void SoundSystem::setPlaybackBufferMs(int ms) {
 }
 
 void SoundSystem::setLogCallback(LogCallback log) {
+    // Lines carry servers' text (addresses, headers, playlist entries): no control character
+    // of theirs reaches the log.
+    if (log) {
+        log = [log = std::move(log)](const std::string& line) {
+            log(detail::escapeControls(line));
+        };
+    }
     std::lock_guard lock(d->mutex_);
     d->log_ = std::move(log);
 }

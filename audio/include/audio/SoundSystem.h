@@ -50,7 +50,8 @@ struct StreamOptions {
 struct Settings {
     bool playlistProcessing = true; // PLS/M3U addresses open the first stream they list
     int playbackBufferMs = 750;
-    int stallTimeoutMs = 15000;     // no data for this long ends the stream
+    // An open gets this long in all; once open, this long without sound decoded ends the stream.
+    int stallTimeoutMs = 15000;
     bool forceSilentOutput = false; // never touch a sound card (tests, servers)
     // HTTPS servers must show a certificate for their address signed by an authority of this
     // PEM file, or of the system's store when empty; a server that cannot is not opened.
@@ -85,8 +86,12 @@ public:
 
     // Opens an HTTP/HTTPS (Icecast, SHOUTcast, redirects, chunked, playlists) stream.
     // Blocks until the stream's format is known or it failed; 0 on failure (see lastError()).
+    // A server gets the stall time in all and 1 MiB without a decoded frame (ErrorTimeout,
+    // ErrorFileForm); once open, 512 KiB without one ends the stream like a stall. An https
+    // address stays https: a redirect or playlist entry to anything else is ErrorFileOpen.
     Handle openUrl(const std::string& url, const StreamOptions& options, DownloadCallback onDownload);
-    // The same through FFmpeg's HLS demuxer.
+    // The same through FFmpeg's HLS demuxer; each playlist may have 1 MiB, and its segments and
+    // keys count against the same budget.
     Handle openHlsUrl(const std::string& url, const StreamOptions& options, DownloadCallback onDownload);
 
     // -1 when the channel has no such position.
