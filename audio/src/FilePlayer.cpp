@@ -2,6 +2,7 @@
 
 #include "FilePlayerDecoder.h"
 #include "FilePlayerSource.h"
+#include "LogText.h"
 
 #include <filesystem>
 
@@ -38,7 +39,7 @@ bool FilePlayer::open(const std::string& path) {
     auto decoder = detail::FilePlayerDecoder::open(path, outputRate_, error);
     if (!decoder) {
         if (log_) {
-            log_(error);
+            log_(detail::escapeControls(error)); // it names a file of the folder
         }
         return false;
     }

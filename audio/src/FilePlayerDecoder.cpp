@@ -40,7 +40,12 @@ std::unique_ptr<FilePlayerDecoder> FilePlayerDecoder::open(const std::string& pa
     std::unique_ptr<FilePlayerDecoder> d(new FilePlayerDecoder);
     d->outputRate_ = outputRate;
     AVFormatContext* raw = nullptr;
-    int rc = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
+    // Recordings are MP3 files: read as MP3 from the file system and nothing else, whatever a
+    // file named like a recording holds (an HLS playlist would otherwise be followed).
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    int rc = avformat_open_input(&raw, ("file:" + path).c_str(), av_find_input_format("mp3"), &options);
+    av_dict_free(&options);
     if (rc < 0) {
         error = "cannot open " + path + ": " + errorText(rc);
         return nullptr;

@@ -39,8 +39,9 @@ public:
 
     void setEvents(Events events);
 
-    // Loads the file (stopping what played before). False when it does not exist or cannot be
-    // decoded; nothing is loaded then.
+    // Loads the file (stopping what played before), read as MP3 from the file system only,
+    // whatever it holds. False when it does not exist or cannot be decoded; nothing is loaded
+    // then.
     bool open(const std::string& path);
     void close();
     bool loaded() const;

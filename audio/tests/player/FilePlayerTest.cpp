@@ -181,6 +181,12 @@ TEST_F(FilePlayerTest, RefusesWhatItCannotPlay) {
     EXPECT_FALSE(logged.loaded());
     EXPECT_FALSE(log.empty());
     EXPECT_FALSE(player.open(dir->string())) << "a folder is no file";
+    // An HLS playlist named like a recording, listing a sound file FFmpeg would play.
+    const std::string playlist = (*dir / "0101170000a0101170010.mp3").string();
+    std::ofstream(playlist) << "#EXTM3U\n#EXT-X-TARGETDURATION:3\n#EXTINF:3,\n"
+                            << tone() << "\n#EXT-X-ENDLIST\n";
+    EXPECT_FALSE(player.open(playlist));
+    EXPECT_FALSE(player.loaded());
 }
 
 } // namespace
