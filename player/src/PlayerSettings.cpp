@@ -4,8 +4,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 namespace player {
+
+namespace {
+Q_LOGGING_CATEGORY(lcPlayer, "audivane.player")
+}
 
 QString networkFolder(const QString& folder, const QString& programPath) {
     if (folder.isEmpty() || !programPath.contains(QStringLiteral("\\\\"))) {
@@ -29,7 +34,12 @@ PlayerSettings readSettings(const QString& programPath) {
     }
     const common::IniFile ini(path);
     settings.IdiomaConfig = ini.readInteger(QStringLiteral("System"), QStringLiteral("iIdioma"), -1);
-    const int count = ini.readInteger(QStringLiteral("URL"), QStringLiteral("noStreaming"), 0);
+    int count = ini.readInteger(QStringLiteral("URL"), QStringLiteral("noStreaming"), 0);
+    if (count > MaxEstacoes) {
+        qCWarning(lcPlayer).noquote() << "noStreaming" << count << "in" << path
+                                      << "is not a station count; reading" << MaxEstacoes << "stations";
+        count = MaxEstacoes;
+    }
     for (int i = 0; i < count; ++i) {
         const QString folder =
             ini.readString(QStringLiteral("URL"), QStringLiteral("sLocal") + QString::number(i));

@@ -60,5 +60,26 @@ TEST(PlayerSettings, DefaultsWithAndWithoutAFile) {
     EXPECT_TRUE(bare.folders.isEmpty());
 }
 
+TEST(PlayerSettings, AStationCountBeyondTheRecordersIsCapped) {
+    const struct {
+        const char* count;
+        qsizetype folders;
+    } cases[] = {
+        {"10000", MaxEstacoes},
+        {"10001", MaxEstacoes},
+        {"2147483647", MaxEstacoes},
+        {"-5", 0},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const auto s = readSettings(
+            programIn(dir, QByteArray("[URL]\r\nnoStreaming=") + c.count + "\r\nsLocal0=/rec/a\r\n"));
+        EXPECT_EQ(s.folders.size(), c.folders) << c.count;
+        if (!s.folders.isEmpty()) {
+            EXPECT_EQ(s.folders.first(), QStringLiteral("/rec/a"));
+        }
+    }
+}
+
 } // namespace
 } // namespace player

@@ -281,6 +281,37 @@ private slots:
         QVERIFY(showsPlayLook());
     }
 
+    // A settings file with an absurd station count and a folder where an HLS playlist is
+    // planted under a recording's name (listing a real recording): no crash, nothing played.
+    void hostileSettingsAndPlantedPlaylistPlayNothing() {
+        QTemporaryDir other;
+        const QString folder = other.filePath(QStringLiteral("rec"));
+        QVERIFY(QDir().mkpath(folder));
+        QFile planted(folder + QStringLiteral("/1101121100a1101121110.mp3"));
+        QVERIFY(planted.open(QIODevice::WriteOnly));
+        planted.write("#EXTM3U\n#EXT-X-TARGETDURATION:120\n#EXTINF:120,\n" +
+                      (recordings + QStringLiteral("/1101120800a1101120802.mp3")).toUtf8() +
+                      "\n#EXT-X-ENDLIST\n");
+        planted.close();
+        QFile ini(other.filePath(QStringLiteral("Audivane.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[URL]\r\nnoStreaming=2147483647\r\nsLocal0=" + folder.toUtf8() + "\r\n");
+        ini.close();
+
+        window = std::make_unique<TfrmToca>(output, other.filePath(QStringLiteral("AudivanePlayer")));
+        window->setMessageHandler([this](const QString& m) { messages << m; });
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QCOMPARE(child<QComboBox>("ComboDiretorio")->count(), 10000);
+        choose(0, 11, 5);
+        window->BPlayClick();
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(window->lookup().ArquivoAtual, QStringLiteral("1101121100a1101121110.mp3"));
+        QVERIFY(!window->audioMusicas().loaded());
+        QVERIFY(!window->audioMusicas().started());
+        QVERIFY(!window->tocando());
+    }
+
     void doubleClickSwapsSpectrumAndScope() {
         auto* spectrum = child<widgets::SpectrumView>("Spectrum");
         auto* scope = child<widgets::OscilloscopeView>("Oscope");
