@@ -1,5 +1,7 @@
 #include "common/ErrorLog.h"
 
+#include "common/Text.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -66,12 +68,14 @@ int ErrorLog::GravaLogErro(const QString& tela, const QString& usuario, const QS
     try {
         // A format string, never the locale: QDateTime::toString(format) writes Latin digits
         // and takes no separator or order from the regional settings.
+        // The texts come from elsewhere (settings values, exception messages, servers): a line
+        // break or control character of theirs must not break the entry's lines.
         const Entry e{m_clock().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
-                      tela,
-                      usuario,
-                      tipoErro,
-                      descricao,
-                      processo};
+                      escapeControlCharacters(tela),
+                      escapeControlCharacters(usuario),
+                      escapeControlCharacters(tipoErro),
+                      escapeControlCharacters(descricao),
+                      escapeControlCharacters(processo)};
         const std::lock_guard lock(writing());
         QByteArray bytes;
         if (QFileInfo::exists(m_path)) {

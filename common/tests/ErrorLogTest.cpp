@@ -118,6 +118,32 @@ TEST(ErrorLog, EchoSeesEveryEntryEvenWhenTheWriteFails) {
     EXPECT_EQ(ecos[0].processo, QStringLiteral("p"));
 }
 
+TEST(ErrorLog, TextsFromElsewhereCannotBreakTheEntrysLines) {
+    // A lone CR from a settings value, an escape sequence and a line separator from a server.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = ErrorLog::caminhoPadrao(dir.path());
+    std::vector<ErrorLog::Entry> ecos;
+    const ErrorLog log(
+        path, QStringLiteral("Audivane"), [] { return QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)); },
+        [&](const ErrorLog::Entry& e) { ecos.push_back(e); });
+    ASSERT_EQ(log.GravaLogErro(QStringLiteral("Erro\r"), QStringLiteral("u\x1b[2J"),
+                               QStringLiteral("d\r\nTela...........: forjada") + QChar(0x2028),
+                               QStringLiteral("t") + QChar(0x85), QStringLiteral("p\n")),
+              0);
+    const QByteArray file = readAll(path);
+    EXPECT_TRUE(file.contains("Tela...........: Erro\\x0d\r\n"));
+    EXPECT_TRUE(file.contains("Usuario..........: u\\x1b[2J\r\n"));
+    EXPECT_TRUE(
+        file.contains("Descri\xC3\xA7\xC3\xA3o..........: d\\x0d\\x0aTela...........: forjada\\u2028\r\n"));
+    EXPECT_TRUE(file.contains("Tipo de Erro...........: t\\u0085\r\n"));
+    EXPECT_TRUE(file.contains("Processo....: p\\x0a\r\n"));
+    EXPECT_EQ(file.count("\r"), file.count("\r\n"));
+    EXPECT_EQ(file.count("\n"), file.count("\r\n"));
+    ASSERT_EQ(ecos.size(), 1u);
+    EXPECT_EQ(ecos[0].descricao, QStringLiteral("d\\x0d\\x0aTela...........: forjada\\u2028"));
+}
+
 TEST(ErrorLog, EntriesFromSeveralThreadsStayWhole) {
     // Two logs on one file (the engine's and another part's), several threads each, long
     // descriptions: every entry comes out whole, and the echo sees them in the file's order.

@@ -45,3 +45,24 @@ TEST(EscolheValor, ChoosesByFlag) {
     EXPECT_EQ(EscolheValor(false, QStringLiteral("Sim"), QStringLiteral("Não")), QStringLiteral("Não"));
     EXPECT_EQ(EscolheValor(false, QVariant(1), QVariant(QStringLiteral("b"))), QVariant(QStringLiteral("b")));
 }
+
+TEST(EscapeControlCharacters, WritesOutControlsAndSeparatorsOnly) {
+    const struct {
+        QString in, out;
+    } cases[] = {
+        {QStringLiteral("Rádio São João - 100% \\ \"x\""), QStringLiteral("Rádio São João - 100% \\ \"x\"")},
+        {QStringLiteral("a\r\nb\tc"), QStringLiteral("a\\x0d\\x0ab\\x09c")},
+        {QStringLiteral("\x1b[2J\x1b]0;title\x07"), QStringLiteral("\\x1b[2J\\x1b]0;title\\x07")},
+        {QStringLiteral("vt\x0b nul") + QChar(0) + QStringLiteral(" del\x7f"),
+         QStringLiteral("vt\\x0b nul\\x00 del\\x7f")},
+        {QString(QChar(0x85)) + QChar(0x9b) + QChar(0x80) + QChar(0x9f),
+         QStringLiteral("\\u0085\\u009b\\u0080\\u009f")},
+        {QStringLiteral("a") + QChar(0x2028) + QStringLiteral("b") + QChar(0x2029),
+         QStringLiteral("a\\u2028b\\u2029")},
+        {QString(QChar(0xA0)) + QChar(0x2027) + QChar(0x202A),
+         QString(QChar(0xA0)) + QChar(0x2027) + QChar(0x202A)},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(escapeControlCharacters(c.in), c.out) << c.in.toStdString();
+}
