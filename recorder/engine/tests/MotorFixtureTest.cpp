@@ -6,6 +6,7 @@
 
 #include "engine/ArquivoGravacao.h"
 #include "engine/SoundSystemLayer.h"
+#include "storage/LimpezaPastas.h"
 
 #include "LoopbackFixture.h"
 #include "audio/SoundSystem.h"
@@ -201,6 +202,18 @@ TEST_F(MotorFixtureTest, SourceStoppedThenBackGetsANewFile) {
 
 namespace {
 
+// Waits until the folder's provisional file holds sound: more than the clean-up after a stop
+// takes for an empty file and deletes.
+bool somGravado(const QString& local) {
+    return espera(
+        [&] {
+            const QStringList p = provisorios(local);
+            return p.size() == 1 &&
+                   QFileInfo(local + QLatin1Char('/') + p[0]).size() > storage::TamanhoArquivoPequeno;
+        },
+        30'000);
+}
+
 QString escreveIni(const QString& caminho, const QString& url, const QString& local) {
     QFile f(caminho);
     if (!f.open(QIODevice::WriteOnly))
@@ -228,7 +241,7 @@ TEST_F(MotorFixtureTest, HeadlessRecordsStopsOnSigtermAndRestartsOnTheWatchdog) 
                             QStringLiteral("--assume-online")});
     ASSERT_TRUE(p.iniciado());
     ASSERT_TRUE(espera([&] { return provisorios(local).size() == 1; }, 30'000)) << p.saida().toStdString();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(somGravado(local)) << p.saida().toStdString();
     p.sinal(SIGTERM);
     ASSERT_TRUE(p.espera(30'000));
     const QByteArray saida = p.saida();
@@ -269,7 +282,7 @@ TEST_F(MotorFixtureTest, AfterACrashTheNextStartNamesTheLeftoverFile) {
                             QStringLiteral("--assume-online")});
     ASSERT_TRUE(p.iniciado());
     ASSERT_TRUE(espera([&] { return provisorios(local).size() == 1; }, 30'000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(somGravado(local)) << p.saida().toStdString();
     p.sinal(SIGKILL); // no chance to close anything
     ASSERT_TRUE(p.espera(10'000));
     const QString deixado = provisorios(local).value(0);
