@@ -123,19 +123,23 @@ bool EncoderProcess::start(const std::vector<std::string>& arguments, const std:
     posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
-    // The program starts with default signal handling and an empty mask (the calling thread
-    // may block SIGPIPE), in a process group of its own so that a Ctrl+C meant for the
-    // recorder does not cut its files short: the recorder closes them itself.
+    // The program starts with default signal handling, in a process group of its own so that a
+    // Ctrl+C meant for the recorder does not cut its files short: the recorder closes them
+    // itself. Its mask blocks SIGPIPE alone: should the recorder die (a crash, SIGKILL), the
+    // read end of the error pipe goes with it, and an encoder writing its progress there would
+    // be killed before it finishes its file. Blocked, that write fails instead, and the encoder,
+    // whose input has ended too, completes the file as at a normal stop.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
+    sigset_t mask;
+    sigemptyset(&mask);
+    sigaddset(&mask, SIGPIPE);
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGTERM);
-    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigmask(&attributes, &mask);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(&attributes,
