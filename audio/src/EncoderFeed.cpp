@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <pthread.h>
+#include <sys/statvfs.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -37,7 +38,7 @@ enum class State {
     Running, // sound goes to the encoder's queue
     Closing, // the encoder takes what was queued before stop(); new sound is held
     Holding, // between two files: sound is held for the next encoder
-    Failed,  // the encoder ended by itself while running: sound is not kept
+    Failed,  // the encoder ended by itself while running: sound is held for the next encoder
 };
 
 constexpr std::size_t kPoolKeep = 64;
@@ -53,6 +54,8 @@ std::size_t batchFrames(int rate) {
     return static_cast<std::size_t>(rate / kBatchesPerSecond);
 }
 constexpr auto kDropLogInterval = std::chrono::seconds(2);
+// Less room than this on the disk of a file that an encoder failed to write: the disk is full.
+constexpr unsigned long long kFullDiskBytes = 1024 * 1024;
 
 std::string seconds(std::uint64_t frames, int rate) {
     char text[32];
@@ -88,6 +91,25 @@ std::string errorTail(const std::string& errors) {
     return oneLine.empty() ? std::string() : ": " + oneLine;
 }
 
+// "; the disk of FOLDER is full ..." when the file system that holds `file` has (almost) no room
+// left: an encoder that fails to write says so only in its own words, if at all.
+std::string diskFull(const std::string& file) {
+    if (file.empty()) {
+        return {};
+    }
+    const std::size_t slash = file.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    struct statvfs disk {};
+    if (::statvfs(folder.c_str(), &disk) != 0) {
+        return {};
+    }
+    const auto free = static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize;
+    if (free >= kFullDiskBytes) {
+        return {};
+    }
+    return "; the disk of " + folder + " is full (" + std::to_string(free / 1024) + " KiB free)";
+}
+
 } // namespace
 
 class EncoderFeed::Impl {
@@ -104,7 +126,7 @@ public:
 private:
     void write(std::unique_ptr<EncoderProcess> process, int rate);
     bool finish(EncoderProcess& process);
-    void ended(EncoderProcess& process, std::uint64_t unwrittenFrames, int rate);
+    void ended(EncoderProcess& process, std::uint64_t lostFrames, int rate);
     void reportDrops(bool now);
     void recycle(Chunk&& chunk);
     void log(const std::string& line) const {
@@ -133,8 +155,9 @@ private:
 
     std::atomic<std::uint64_t> dropped_{0};
 
-    // The writer thread's own.
+    // The writer thread's own (output_ set by start() before the writer begins).
     std::string name_;
+    std::string output_;
     Clock::time_point lastDropLog_{};
 };
 
@@ -143,7 +166,7 @@ void EncoderFeed::Impl::push(const std::int16_t* stereo, std::size_t frames, int
         return;
     }
     std::unique_lock lock(mutex_);
-    if (state_ == State::Idle || state_ == State::Failed) {
+    if (state_ == State::Idle) {
         return;
     }
     Chunk chunk;
@@ -158,7 +181,7 @@ void EncoderFeed::Impl::push(const std::int16_t* stereo, std::size_t frames, int
 
     lock.lock();
     const bool toQueue = state_ == State::Running;
-    if (!toQueue && state_ != State::Closing && state_ != State::Holding) {
+    if (!toQueue && state_ != State::Closing && state_ != State::Holding && state_ != State::Failed) {
         recycle(std::move(chunk));
         return;
     }
@@ -246,6 +269,7 @@ bool EncoderFeed::Impl::start(const std::string& commandLine, int outputRate, in
             seconds(static_cast<std::uint64_t>(limits_.holdSeconds * 1000), 1000) +
             " s after the previous one stopped)");
     }
+    output_ = output;
     writer_ = std::thread([this, p = std::move(process), rate]() mutable { write(std::move(p), rate); });
     return true;
 }
@@ -363,12 +387,7 @@ void EncoderFeed::Impl::write(std::unique_ptr<EncoderProcess> process, int rate)
         while (left > 0) {
             const std::size_t before = left;
             if (process->pump(data, left, kPollStep) == EncoderProcess::Pump::Ended) {
-                std::uint64_t unwritten = 0;
-                {
-                    std::lock_guard lock(mutex_);
-                    unwritten = queueFrames_ + left / 4;
-                }
-                ended(*process, unwritten, rate);
+                ended(*process, left / 4, rate); // the queue goes to the next encoder, not this batch
                 return;
             }
             const auto now = Clock::now();
@@ -430,24 +449,35 @@ bool EncoderFeed::Impl::finish(EncoderProcess& process) {
         log("Encoder " + name_ + " ended with " +
             (process.termSignal() != 0 ? "signal " + std::to_string(process.termSignal())
                                        : "status " + std::to_string(process.exitStatus())) +
-            errorTail(process.errorOutput()));
+            diskFull(output_) + errorTail(process.errorOutput()));
         return false;
     }
     return true;
 }
 
-// The encoder ended (or closed its input) while sound was still due to it.
-void EncoderFeed::Impl::ended(EncoderProcess& process, std::uint64_t unwrittenFrames, int rate) {
+// The encoder ended (or closed its input) while sound was still due to it (lostFrames of it
+// already handed over and gone). The sound still queued for it, and all that comes until the
+// next encoder starts, is held for that one (up to EncoderLimits::holdSeconds, the newest).
+void EncoderFeed::Impl::ended(EncoderProcess& process, std::uint64_t lostFrames, int rate) {
     if (!process.waitEnd(std::chrono::milliseconds(1000))) {
         process.kill();
     }
     {
         std::lock_guard lock(mutex_);
-        for (Chunk& rest : queue_) {
-            recycle(std::move(rest));
+        // Older than anything held already (the queue was filled before the hold began).
+        while (!queue_.empty()) {
+            heldFrames_ += queue_.back().frames();
+            held_.push_front(std::move(queue_.back()));
+            queue_.pop_back();
         }
-        queue_.clear();
         queueFrames_ = 0;
+        while (held_.size() > 1 &&
+               heldFrames_ > static_cast<std::size_t>(limits_.holdSeconds * held_.front().rate)) {
+            heldFrames_ -= held_.front().frames();
+            heldDropped_ += held_.front().frames();
+            recycle(std::move(held_.front()));
+            held_.pop_front();
+        }
         result_ = false;
         if (state_ == State::Running) {
             state_ = State::Failed;
@@ -456,8 +486,8 @@ void EncoderFeed::Impl::ended(EncoderProcess& process, std::uint64_t unwrittenFr
     log("Encoder " + name_ + " ended unexpectedly (" +
         (process.termSignal() != 0 ? "signal " + std::to_string(process.termSignal())
                                    : "status " + std::to_string(process.exitStatus())) +
-        "); " + seconds(unwrittenFrames, rate) + " s of sound not written, nothing more is recorded until " +
-        "the next file" + errorTail(process.errorOutput()));
+        ")" + diskFull(output_) + "; " + seconds(lostFrames, rate) +
+        " s of sound lost; what follows is held for the next file" + errorTail(process.errorOutput()));
     reportDrops(true);
 }
 

@@ -239,7 +239,8 @@ TEST(EncoderFeed, StartFailures) {
     EXPECT_FALSE(std::filesystem::exists(folder.file("a.mp3")));
 }
 
-// An encoder that ends by itself is logged with what it said; nothing waits on it.
+// An encoder that ends by itself is logged with what it said; nothing waits on it. The sound
+// that comes after its end is held and begins the next file, as between two files.
 TEST(EncoderFeed, EncoderThatEndsByItselfIsLoggedWithItsErrorOutput) {
     ScratchFolder folder;
     Log log;
@@ -253,14 +254,28 @@ TEST(EncoderFeed, EncoderThatEndsByItselfIsLoggedWithItsErrorOutput) {
         std::this_thread::sleep_for(5ms);
     }
     EXPECT_FALSE(feed.running());
-    EXPECT_FALSE(feed.stop());
     EXPECT_TRUE(log.contains("status 3")) << log.all();
     EXPECT_TRUE(log.contains("something is badly wrong")) << log.all();
-    // The next file starts normally.
+    EXPECT_TRUE(log.contains("held for the next file")) << log.all();
+    // Sound while no encoder runs, before and after the failed one is stopped.
+    counterFrames(100000, 1024, buffer);
+    feed.push(buffer.data(), 1024, 44100);
+    EXPECT_FALSE(feed.stop());
+    counterFrames(200000, 1024, buffer);
+    feed.push(buffer.data(), 1024, 44100);
+    // The next file starts normally, with that sound first.
     ASSERT_TRUE(feed.start(encoderLine("copy", folder.file("next.raw")), 0, 44100));
+    counterFrames(300000, 1024, buffer);
     feed.push(buffer.data(), 1024, 44100);
     EXPECT_TRUE(feed.stop());
-    EXPECT_EQ(audio::test::readSamples(folder.file("next.raw")).size(), 2048u);
+    const auto samples = audio::test::readSamples(folder.file("next.raw"));
+    ASSERT_GE(samples.size() / 2, 3u * 1024u);
+    const std::size_t n = samples.size() / 2;
+    EXPECT_EQ(counterAt(samples, n - 3 * 1024), 100000u);
+    EXPECT_EQ(counterAt(samples, n - 2 * 1024), 200000u);
+    EXPECT_EQ(counterAt(samples, n - 1024), 300000u);
+    EXPECT_EQ(counterAt(samples, n - 1), 301023u);
+    EXPECT_EQ(feed.droppedFrames(), 0u);
 }
 
 // A hand-over slower than the hold limit keeps the newest sound for the next file and
