@@ -850,6 +850,7 @@ void Motor::TimerAtualizaInformacaoTimer() {
     emit leituraContagem(leitura.dias, leitura.tempo);
     if (leitura.executarVirada)
         trabalhador_->post("virada", [this] { limpaPastas(false, true); });
+    vigiaEncoders();
 
     // The disk is measured at most four times a real second, however fast the clock runs.
     if (ultimoDisco_.isValid() && ultimoDisco_.elapsed() < 250)
@@ -860,6 +861,27 @@ void Motor::TimerAtualizaInformacaoTimer() {
         return;
     if (const auto d = storage::LeDisco(config_.cdsListaUrl[static_cast<std::size_t>(i)].Local))
         emit leituraDisco(d->livreMB, d->totalMB, d->percentual);
+}
+
+void Motor::vigiaEncoders() {
+    // Only while no job runs: a cut or a stop leaves an encoder ended for a moment.
+    if (!Gravando_ || iniciando_ || !trabalhador_->idle())
+        return;
+    const QDateTime agora = relogio_.now();
+    const auto entradas = ListaRadioGravando_.copia();
+    for (int i = 0; i < static_cast<int>(entradas.size()); ++i) {
+        const TRadio& r = entradas[static_cast<std::size_t>(i)];
+        if (!r.Conectado || r.HandleID == 0 || r.Arquivo.isEmpty() || som_.encoderRunning(r.HandleID) ||
+            som_.activity(r.HandleID) != audio::Activity::Playing)
+            continue;
+        QDateTime& ultima = ultimaTrocaEncoder_[i];
+        if (ultima.isValid() && ultima.msecsTo(agora) < 60'000)
+            continue;
+        ultima = agora;
+        log(QStringLiteral("    ##(ENCODER PARADO) Rádio: ") + r.Nome +
+            QStringLiteral(" - novo arquivo às ") + hora());
+        trabalhador_->post("corte", [this, i] { StopGravacaoSelecionado(i); });
+    }
 }
 
 void Motor::limpaPastas(bool apenasPequenos, bool virada) {

@@ -46,5 +46,8 @@ bool SoundSystemLayer::startEncoder(audio::Handle c, const std::string& l, int r
 bool SoundSystemLayer::stopEncoder(audio::Handle c) {
     return som_.stopEncoder(c);
 }
+bool SoundSystemLayer::encoderRunning(audio::Handle c) const {
+    return som_.encoderRunning(c);
+}
 
 } // namespace engine

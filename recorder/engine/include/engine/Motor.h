@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -141,6 +142,10 @@ private:
     void TimerRecordTimer();
     void TimerReconectandoTimer();
     void TimerAtualizaInformacaoTimer();
+    // A station whose encoder ended by itself (killed, its disk full) while its channel plays:
+    // its file is closed and a new one begun at once, then at most once a minute while new
+    // ones keep failing. The sound layer holds the sound of the gap for the new file.
+    void vigiaEncoders();
     void relatorioBuffer(const QString& texto);
     void relatorioParado(audio::Handle canal);
     void armaTimerRecord(const QDateTime& t1);
@@ -215,6 +220,7 @@ private:
     bool reiniciando_ = false;
     bool reinicioPendente_ = false;
     QElapsedTimer ultimoDisco_;
+    std::map<int, QDateTime> ultimaTrocaEncoder_; // station -> its last new file after a failure
 
     EngineTimer* TimerRecord = nullptr;
     EngineTimer* TimerVerificarGravacao = nullptr;

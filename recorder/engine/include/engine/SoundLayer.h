@@ -27,6 +27,8 @@ public:
     virtual bool freeChannel(audio::Handle channel) = 0;
     virtual bool startEncoder(audio::Handle channel, const std::string& commandLine, int outputRate) = 0;
     virtual bool stopEncoder(audio::Handle channel) = 0;
+    // The channel's encoder was started and has not ended (a layer that cannot tell says so).
+    virtual bool encoderRunning(audio::Handle) const { return true; }
 };
 
 } // namespace engine

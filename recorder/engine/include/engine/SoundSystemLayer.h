@@ -21,6 +21,7 @@ public:
     bool freeChannel(audio::Handle channel) override;
     bool startEncoder(audio::Handle channel, const std::string& commandLine, int outputRate) override;
     bool stopEncoder(audio::Handle channel) override;
+    bool encoderRunning(audio::Handle channel) const override;
 
 private:
     audio::SoundSystem& som_;

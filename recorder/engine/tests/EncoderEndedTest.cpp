@@ -1,0 +1,195 @@
+// An encoder that ends by itself in the middle of a file (killed, its disk full), on the real
+// sound layer and the loopback Icecast server: the station's file is closed and a new one begun
+// at once, not at the next cut; an encoder that keeps failing is tried again once a minute, not
+// at every moment.
+
+#include "Bancada.h"
+#include "Programa.h"
+
+#include "engine/SoundSystemLayer.h"
+
+#include "LoopbackFixture.h"
+#include "audio/SoundSystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+using namespace engine;
+
+namespace {
+
+// Closed files, numbered names included.
+QStringList fechados(const QString& pasta) {
+    static const QRegularExpression re(QStringLiteral("^[0-9]{10}a[0-9]{10}(-[0-9]+)?\\.mp3$"));
+    QStringList r;
+    for (const QString& n : QDir(pasta).entryList(QDir::Files, QDir::Name))
+        if (re.match(n).hasMatch())
+            r << n;
+    return r;
+}
+
+// The child of this process whose command line names `arquivo` (an encoder the engine started).
+pid_t encoderDe(const QString& arquivo) {
+    for (const QString& n : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool numero = false;
+        const pid_t pid = n.toInt(&numero);
+        if (!numero)
+            continue;
+        std::ifstream stat("/proc/" + n.toStdString() + "/stat");
+        std::string linha;
+        std::getline(stat, linha);
+        const auto fim = linha.rfind(')');
+        char estado = 0;
+        int pai = 0;
+        if (fim == std::string::npos || std::sscanf(linha.c_str() + fim + 1, " %c %d", &estado, &pai) != 2 ||
+            pai != ::getpid())
+            continue;
+        QFile cmd(QStringLiteral("/proc/") + n + QStringLiteral("/cmdline"));
+        if (cmd.open(QIODevice::ReadOnly) && cmd.readAll().split('\0').contains(arquivo.toLocal8Bit()))
+            return pid;
+    }
+    return 0;
+}
+
+// Clock times (seconds of the day) of the log lines that contain `trecho`, read from their " às
+// HH:mm:ss".
+std::vector<int> horas(Bancada& b, const QString& trecho) {
+    static const QRegularExpression re(QStringLiteral(" às (\\d\\d):(\\d\\d):(\\d\\d)"));
+    std::vector<int> r;
+    std::lock_guard l(b.m);
+    for (const QString& s : b.logs) {
+        const auto m = re.match(s);
+        if (s.contains(trecho) && m.hasMatch())
+            r.push_back(m.captured(1).toInt() * 3600 + m.captured(2).toInt() * 60 + m.captured(3).toInt());
+    }
+    return r;
+}
+
+int linhas(Bancada& b, const QString& trecho) {
+    std::lock_guard l(b.m);
+    int n = 0;
+    for (const QString& s : b.logs)
+        n += s.contains(trecho) ? 1 : 0;
+    return n;
+}
+
+class EncoderEndedTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(servidores.available());
+        ASSERT_TRUE(tmp.isValid());
+        audio::Settings s;
+        s.forceSilentOutput = true;
+        ASSERT_TRUE(som.init(s));
+    }
+    void TearDown() override { som.free(); }
+
+    // A program folder whose encoders are the real ones, or whose "lame" is `lame`.
+    QString programa(const QByteArray& lame = {}) {
+        const QString p = tmp.filePath(QStringLiteral("programa"));
+        const QString bin = QString::fromLocal8Bit(qgetenv("AUDIVANE_BIN_DIR"));
+        EXPECT_TRUE(QDir().mkpath(p + QStringLiteral("/Encoders")));
+        for (const QString& n : QDir(bin + QStringLiteral("/Encoders")).entryList(QDir::Files | QDir::System))
+            if (lame.isEmpty() || n != QLatin1String("lame"))
+                QFile::link(QFileInfo(bin + QStringLiteral("/Encoders/") + n).canonicalFilePath(),
+                            p + QStringLiteral("/Encoders/") + n);
+        if (!lame.isEmpty()) {
+            QFile f(p + QStringLiteral("/Encoders/lame"));
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(lame);
+            f.close();
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        return p;
+    }
+    ConfiguracaoMotor config(const QString& pastaPrograma) {
+        Estacao e;
+        e.Descricao = QStringLiteral("vigiada");
+        e.Caminho = QString::fromStdString(servidores.url("MP3"));
+        e.Local = local();
+        e.Bitrate = QStringLiteral("64");
+        e.Samplerate = QStringLiteral("44100");
+        e.Formato = QStringLiteral("MP3");
+        QDir().mkpath(e.Local);
+        ConfiguracaoMotor c;
+        c.cdsListaUrl = {e};
+        c.pastaPrograma = pastaPrograma;
+        c.iTempoGravar = 10; // no cut by the rotation while the test runs
+        c.iTempoEspera2 = 50;
+        return c;
+    }
+    QString local() const { return tmp.filePath(QStringLiteral("vigiada")); }
+
+    const fixture::LoopbackFixture servidores;
+    QTemporaryDir tmp;
+    audio::SoundSystem som;
+};
+
+} // namespace
+
+TEST_F(EncoderEndedTest, KilledEncoderGetsItsFileClosedAndANewOneAtOnce) {
+    SoundSystemLayer camada(som);
+    Bancada b(config(programa()), camada, 10.0);
+    b.antesDeDestruir = [this] {
+        som.free();
+    };
+    b.chama(&Motor::BDesativarClick);
+    ASSERT_TRUE(espera([&] { return b.motor->Gravando() && !b.motor->ocupado(); }, 30'000));
+    const QString arquivo = b.motor->lista().entrada(0)->Arquivo;
+    ASSERT_TRUE(espera([&] { return QFileInfo(arquivo).size() > 8192; }, 30'000));
+    const pid_t lame = encoderDe(arquivo);
+    ASSERT_GT(lame, 0);
+    ASSERT_EQ(::kill(lame, SIGKILL), 0);
+
+    // Long before the rotation (ten clock minutes, a real minute): the killed file is closed and
+    // a new encoder records (into a file of the same provisional name, within the same minute).
+    ASSERT_TRUE(espera(
+        [&] {
+            const auto r = b.motor->lista().entrada(0);
+            const pid_t novo = r ? encoderDe(r->Arquivo) : 0;
+            return fechados(local()).size() == 1 && novo != 0 && novo != lame &&
+                   QFileInfo(r->Arquivo).size() > 8192;
+        },
+        20'000));
+    EXPECT_TRUE(b.logContem(QStringLiteral("##(ENCODER PARADO) Rádio: vigiada")));
+    EXPECT_TRUE(b.motor->lista().entrada(0)->Conectado);
+
+    b.chama(&Motor::BDesativarClick);
+    ASSERT_TRUE(espera([&] { return !b.motor->ocupado(); }, 30'000));
+    EXPECT_TRUE(provisorios(local()).isEmpty());
+    EXPECT_EQ(fechados(local()).size(), 2);
+}
+
+TEST_F(EncoderEndedTest, EncoderThatKeepsFailingIsTriedAgainOnceAMinute) {
+    SoundSystemLayer camada(som);
+    // An encoder that ends at once, as one does on a full disk. The clock runs 60 times faster:
+    // a minute is a real second.
+    Bancada b(config(programa("#!/bin/sh\nexit 1\n")), camada, 60.0);
+    b.antesDeDestruir = [this] {
+        som.free();
+    };
+    b.chama(&Motor::BDesativarClick);
+    ASSERT_TRUE(espera([&] { return b.motor->Gravando() && !b.motor->ocupado(); }, 30'000));
+    ASSERT_TRUE(espera([&] { return horas(b, QStringLiteral("ENCODER PARADO")).size() >= 4; }, 60'000));
+    b.chama(&Motor::BDesativarClick);
+    ASSERT_TRUE(espera([&] { return !b.motor->ocupado(); }, 30'000));
+
+    const std::vector<int> novos = horas(b, QStringLiteral("ENCODER PARADO"));
+    // A minute apart, give or take the moment the line is written.
+    for (std::size_t i = 1; i < novos.size(); ++i)
+        EXPECT_GE((novos[i] - novos[i - 1] + 86'400) % 86'400, 55) << "retry " << i;
+    // Each retry is one new file (and the first file): no start in between.
+    EXPECT_LE(linhas(b, QStringLiteral("ENCODE CMD")), static_cast<int>(novos.size()) + 1);
+    EXPECT_TRUE(provisorios(local()).isEmpty());
+}
