@@ -21,6 +21,7 @@
 #include "common/LinuxConnectivityProbe.h"
 #include "common/LogMessageSink.h"
 #include "common/ManualConnectivityProbe.h"
+#include "common/Text.h"
 #include "config/Settings.h"
 #include "config/SettingsLock.h"
 
@@ -43,9 +44,11 @@ void aoSinal(int s) {
     sinalRecebido = s;
 }
 
+// Lines carry text from elsewhere (stream addresses, server headers, settings values): its
+// control characters are written out, so that it can neither steer the terminal nor split a line.
 void escreve(const QString& linha) {
     const QByteArray l = (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz ")) +
-                          linha + QLatin1Char('\n'))
+                          common::escapeControlCharacters(linha) + QLatin1Char('\n'))
                              .toUtf8();
     std::fwrite(l.constData(), 1, static_cast<std::size_t>(l.size()), stderr);
     std::fflush(stderr);
