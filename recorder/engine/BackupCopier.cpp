@@ -184,6 +184,12 @@ void BackupCopier::copia(const Chave& c, const QString& pastaBackup) {
                 primeiraVez = it->second.causa != r.cause;
                 it->second.causa = r.cause;
             }
+            // A system error (folder gone, disk full, no permission) would fail the folder's other
+            // copies too: they wait for the next cut instead of being tried now, one by one.
+            if (!r.error.isEmpty())
+                for (auto& [outra, p] : pendentes_)
+                    if (PastaSemSeparador(p.pastaBackup) == PastaSemSeparador(pastaBackup))
+                        p.tentada = true;
             relatar = relatados_[PastaSemSeparador(pastaBackup)]
                           .insert(r.error.isEmpty() ? r.cause : r.error)
                           .second;
