@@ -18,6 +18,7 @@
 
 #include "audio/SoundSystem.h"
 #include "common/ErrorLog.h"
+#include "common/ExceptionText.h"
 #include "common/LinuxConnectivityProbe.h"
 #include "common/LogMessageSink.h"
 #include "common/ManualConnectivityProbe.h"
@@ -35,6 +36,8 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <memory>
 
 namespace {
@@ -61,6 +64,50 @@ void mensagensQt(QtMsgType, const QMessageLogContext& ctx, const QString& msg) {
                 : categoria + QStringLiteral(": ") + msg);
 }
 
+// The error log for what nothing else catches, while main's log lives.
+std::atomic<const common::ErrorLog*> logDeErros{nullptr};
+
+void registraFalha(const std::exception_ptr& e, const QString& seVazia) {
+    if (const common::ErrorLog* log = logDeErros.load()) {
+        const common::ExceptionText t = common::describeException(e);
+        log->GravaLogErro(QStringLiteral("Audivane"), QString(), t.message.isEmpty() ? seVazia : t.message,
+                          t.type, QString());
+    }
+}
+
+// What an event handler throws, on any thread, is written to the error log (screen "Audivane",
+// its message and type); nothing is shown and the program goes on.
+class Aplicacao final : public QCoreApplication {
+public:
+    using QCoreApplication::QCoreApplication;
+    bool notify(QObject* receptor, QEvent* evento) override {
+        try {
+            return QCoreApplication::notify(receptor, evento);
+        } catch (...) {
+            registraFalha(std::current_exception(), QString());
+            return false;
+        }
+    }
+};
+
+// What still ends the process (an exception on a thread of its own) leaves its entry first.
+[[noreturn]] void aoTerminar() {
+    registraFalha(std::current_exception(), QStringLiteral("Término inesperado do programa"));
+    std::abort();
+}
+
+// Makes a log the one for what nothing else catches, for as long as this object lives.
+class UltimoRecurso {
+public:
+    explicit UltimoRecurso(const common::ErrorLog& log) {
+        logDeErros = &log;
+        std::set_terminate(aoTerminar);
+    }
+    ~UltimoRecurso() { logDeErros = nullptr; }
+    UltimoRecurso(const UltimoRecurso&) = delete;
+    UltimoRecurso& operator=(const UltimoRecurso&) = delete;
+};
+
 QString valorOpcao(const QStringList& args, const QString& nome) {
     const qsizetype i = args.indexOf(nome);
     return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
@@ -71,7 +118,7 @@ QString valorOpcao(const QStringList& args, const QString& nome) {
 int main(int argc, char* argv[]) {
     engine::PreparaAlocador();
     qInstallMessageHandler(mensagensQt);
-    QCoreApplication app(argc, argv);
+    Aplicacao app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Audivane"));
     const QStringList argumentos = app.arguments().mid(1);
     const bool headless = argumentos.contains(QStringLiteral("--headless"));
@@ -104,6 +151,7 @@ int main(int argc, char* argv[]) {
                     QStringLiteral(" | ") + e.descricao +
                     (e.tipoErro.isEmpty() ? QString() : QStringLiteral(" | ") + e.tipoErro));
         });
+    const UltimoRecurso ultimoRecurso(erros);
     common::LogMessageSink mensagens(QStringLiteral("Audivane"));
 
     // Start-up checks: a failed one is reported; the program ends once start-up is through
