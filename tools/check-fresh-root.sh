@@ -15,6 +15,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 newroot="$(mktemp -d /tmp/audivane-fresh-root.XXXXXX)"
+chmod 755 "$newroot" # it becomes "/", which every user passes through (mktemp made it 700)
 mounts=(proc sys dev dev/pts dev/shm)
 
 # Processes still running inside the new root (a test's leftover server) hold its mounts:
