@@ -110,9 +110,12 @@ echo "check-fresh-root: cloned $(git -C "$newroot/root/audivane" log -1 --format
 echo "check-fresh-root: /root is mode $(stat -c %a "$newroot/root")"
 step "clone into /root/audivane"
 
-# As a new user has it: a login shell as root, the clone in root's home, nothing else set.
+# As a new user has it: a login shell as root, the clone in root's home, nothing else set
+# (but AUDIVANE_SANITIZERS, when the caller sets it, for a shorter run of tools/test.sh).
 inside() {
-    chroot "$newroot" /usr/bin/env -i HOME=/root TERM=dumb \
+    local pass=()
+    [ -n "${AUDIVANE_SANITIZERS+set}" ] && pass=("AUDIVANE_SANITIZERS=$AUDIVANE_SANITIZERS")
+    chroot "$newroot" /usr/bin/env -i HOME=/root TERM=dumb "${pass[@]}" \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
         /bin/bash -lc "cd /root/audivane && $1"
 }
