@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QThread>
@@ -469,6 +470,12 @@ void Motor::FechaArquivoGravacao(int indice) {
     }
     if (r->Arquivo.isEmpty() || !QFileInfo::exists(r->Arquivo))
         return;
+    // An encoder that wrote nothing (it failed at once: a full disk) leaves no recording to name
+    // and copy; an empty copy would stay in the backup folder for good.
+    if (QFileInfo(r->Arquivo).size() == 0 && QFile::remove(r->Arquivo)) {
+        log(QStringLiteral("    ## VAZIO ") + r->Arquivo + QStringLiteral(" apagado às ") + hora());
+        return;
+    }
     const QString final = NomeFinalArquivo(r->Local, r->Arquivo, r->TempoInicio, fim);
     const QString dado = DaNomeFinal(r->Arquivo, final);
     // The copy is made on the copier's thread; a backup folder that is missing now gets it

@@ -118,6 +118,8 @@ protected:
         e.Descricao = QStringLiteral("vigiada");
         e.Caminho = QString::fromStdString(servidores.url("MP3"));
         e.Local = local();
+        e.Backup = backup();
+        QDir().mkpath(e.Backup);
         e.Bitrate = QStringLiteral("64");
         e.Samplerate = QStringLiteral("44100");
         e.Formato = QStringLiteral("MP3");
@@ -130,6 +132,7 @@ protected:
         return c;
     }
     QString local() const { return tmp.filePath(QStringLiteral("vigiada")); }
+    QString backup() const { return tmp.filePath(QStringLiteral("vigiada-backup")); }
 
     const fixture::LoopbackFixture servidores;
     QTemporaryDir tmp;
@@ -168,7 +171,11 @@ TEST_F(EncoderEndedTest, KilledEncoderGetsItsFileClosedAndANewOneAtOnce) {
     b.chama(&Motor::BDesativarClick);
     ASSERT_TRUE(espera([&] { return !b.motor->ocupado(); }, 30'000));
     EXPECT_TRUE(provisorios(local()).isEmpty());
-    EXPECT_EQ(fechados(local()).size(), 2);
+    const QStringList f = fechados(local());
+    EXPECT_EQ(f.size(), 2);
+    b.motor->aguardaTrabalhador();
+    for (const QString& n : f)
+        EXPECT_EQ(le(local() + QLatin1Char('/') + n), le(backup() + QLatin1Char('/') + n)) << n.toStdString();
 }
 
 TEST_F(EncoderEndedTest, EncoderThatKeepsFailingIsTriedAgainOnceAMinute) {
@@ -192,4 +199,8 @@ TEST_F(EncoderEndedTest, EncoderThatKeepsFailingIsTriedAgainOnceAMinute) {
     // Each retry is one new file (and the first file): no start in between.
     EXPECT_LE(linhas(b, QStringLiteral("ENCODE CMD")), static_cast<int>(novos.size()) + 1);
     EXPECT_TRUE(provisorios(local()).isEmpty());
+    // The encoders wrote nothing: no empty recording is named, none copied to the backup folder.
+    b.motor->aguardaTrabalhador();
+    EXPECT_TRUE(QDir(local()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(backup()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
