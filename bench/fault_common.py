@@ -259,8 +259,10 @@ def place(path, guess):
     data, errors = pcm(path)
     seconds = len(data) / 2 / PCM_RATE
     found = beeps(data)
+    # An MP3 without its LAME tag (its encoder killed) cannot have its encoder delay taken off:
+    # its start shows some 50 ms early.
     r = {"path": path, "seconds": seconds, "beeps": len(found), "jumps": [], "errors": errors,
-         "start": None, "end": None}
+         "start": None, "end": None, "untagged": path.endswith(".mp3") and mp3_samples(path) is None}
     if not found:
         return r
     offsets = []
@@ -276,6 +278,31 @@ def place(path, guess):
             r["jumps"].append((round(b, 2), round(b - a, 3)))
     r["end"] = offsets[-1] + seconds
     return r
+
+
+def place_files(files, born, t0, runs=None):
+    """Every file of one station (in order of creation) on the source's time line: list of (run
+    index, placement with "born" added). A file is looked for where its creation time says, less
+    the lag behind live of the one before it (the first: the server's burst of about 4 s), or,
+    when that agrees to within 3 s, where the previous file of the same run ended. A file without
+    a whole beep (a short one) is taken as following the previous file of its run ("assumed")."""
+    out = []
+    lag = 4.0
+    prev = None  # (run, end)
+    for p in files:
+        k = max((i for i, (s, _) in enumerate(runs or []) if s <= born[p]), default=0)
+        guess = born[p] - t0 - lag
+        if prev and prev[0] == k and prev[1] is not None and abs(prev[1] - guess) < 3:
+            guess = prev[1]
+        r = place(p, guess)
+        r["born"] = born[p]
+        if r["start"] is not None:
+            lag = born[p] - t0 - r["start"]
+        elif prev and prev[0] == k and prev[1] is not None:
+            r["start"], r["end"], r["assumed"] = prev[1], prev[1] + r["seconds"], True
+        out.append((k, r))
+        prev = (k, r["end"])
+    return out
 
 
 def check_finals(folder):
@@ -342,5 +369,6 @@ def summary_of_log(path, patterns, since=0.0, until=float("inf")):
 
 
 __all__ = ["Fixture", "Recorder", "Workdir", "copy_program", "write_ini", "log_lines", "birth_time", "place",
+           "place_files",
            "check_finals", "check_backups", "file_seconds", "decode_errors", "summary_of_log", "FINAL",
            "PROVISIONAL", "EXTENSION", "ROOT"]

@@ -29,9 +29,14 @@ import sys
 import time
 
 from fault_common import (Fixture, Recorder, Workdir, birth_time, check_backups, check_finals, copy_program,
-                          log_lines, place, write_ini, ROOT)
+                          log_lines, place_files, write_ini, ROOT)
 
 GAP = 0.03  # seconds: a hand-over between files further off than this is a gap or a repeat
+
+
+def tolerance(x, y):
+    """An MP3 without its LAME tag shows its start some 50 ms early."""
+    return GAP + (0.08 if x.get("untagged") or y.get("untagged") else 0.0)
 
 
 def main():
@@ -115,25 +120,6 @@ def main():
         work.close()
 
 
-def place_station(files, born, runs, t0):
-    """Each file of one station on the source's time line: list of (run index, placement). A
-    file begun at a cut is looked for where the previous one ended; the first of a run a few
-    seconds behind live (the server's burst)."""
-    out = []
-    prev = None  # (run, end)
-    for p in files:
-        k = max((i for i, (s, _) in enumerate(runs) if s <= born[p]), default=0)
-        guess = prev[1] if prev and prev[0] == k and prev[1] is not None else born[p] - t0 - 4.0
-        r = place(p, guess)
-        r["born"] = born[p]
-        if r["start"] is None and prev and prev[0] == k and prev[1] is not None:
-            # No whole beep (a short file): taken as following the previous one.
-            r["start"], r["end"], r["assumed"] = prev[1], prev[1] + r["seconds"], True
-        out.append((k, r))
-        prev = (k, r["end"])
-    return out
-
-
 def check(t0, stations, outages, log, code):
     ok = code == 0
     print(f"\nrecorder exit code {code} at the final stop")
@@ -148,7 +134,7 @@ def check(t0, stations, outages, log, code):
         paths = [os.path.join(st["local"], n) for n in final]
         born = birth_time(paths)
         files = sorted(paths, key=lambda p: born[p])
-        placed = place_station(files, born, runs, t0)
+        placed = place_files(files, born, t0, runs)
         errors = [(os.path.basename(r["path"]), e) for _, r in placed for e in r["errors"]]
         bad_final = bool(prov or other)
         bad_backup = bool(missing or different or leftovers)
@@ -172,7 +158,7 @@ def check(t0, stations, outages, log, code):
             (within if k1 == k2 else across).append((k1, k2, x, y))
         worst = max((abs(y["start"] - x["end"]) for _, _, x, y in within), default=0.0)
         gaps = [(k1 + 1, os.path.basename(y["path"]), round(y["start"] - x["end"], 3))
-                for k1, _, x, y in within if abs(y["start"] - x["end"]) > GAP]
+                for k1, _, x, y in within if abs(y["start"] - x["end"]) > tolerance(x, y)]
         print(f"   {len(on_line)} files on the time line ({assumed} without a whole beep placed after the previous "
               f"one, {unplaced} not placed); hand-overs within a run: worst {worst * 1000:.0f} ms off, "
               f"{len(gaps)} beyond {GAP * 1000:.0f} ms; {len(inner)} jumps inside files")
