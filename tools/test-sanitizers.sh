@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs the tests under the sanitizers (by hand; CI does not run these builds).
-#   tools/test-sanitizers.sh tsan   the threaded tests under ThreadSanitizer (build-tsan/)
+# Builds and runs the tests under the sanitizers (tools/test.sh runs both after the plain suite).
+#   tools/test-sanitizers.sh tsan   the tests labelled threaded under ThreadSanitizer (build-tsan/)
 #   tools/test-sanitizers.sh asan   the whole suite under AddressSanitizer + UBSan (build-asan/)
 # Extra arguments go to ctest (for example -R engine_). The Icecast fixture is started and
 # stopped by CTest as in the ordinary run.
@@ -13,7 +13,7 @@ tsan)
     build="$root/build-tsan"
     AUDIVANE_BUILD_DIR="$build" "$root/tools/build.sh" -DAUDIVANE_TSAN=ON
     # The engine's tests set their own TSAN_OPTIONS (suppressions in recorder/engine/tests/tsan.supp).
-    tests=(-R 'engine_motor_tests|engine_fixture_tests|audio_stream_concurrency_test')
+    tests=(-L threaded)
     ;;
 asan)
     build="$root/build-asan"
