@@ -86,6 +86,11 @@ struct Loaded {
 
 // Everything CarregaIni sets, and the messages it showed.
 struct Values {
+    // Where valuesOf puts the values the test changes.
+    static constexpr std::size_t Idioma = 2; // in integers
+    static constexpr std::size_t Volume = 2; // in texts
+    static constexpr std::size_t Guid = 4;   // in texts
+
     std::vector<int> integers;
     std::vector<QString> texts;
     quint32 corPico = 0;
@@ -245,9 +250,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Loaded again(path);
     const config::Settings& s2 = again.settings;
     Values expectedValues = values;
-    expectedValues.integers[2] = s1.iIdioma;
-    expectedValues.texts[4] = writtenAndRead(s1.sGuid);
-    expectedValues.texts[2] = s2.sVolume; // compared as a slider position
+    expectedValues.integers[Values::Idioma] = s1.iIdioma;
+    expectedValues.texts[Values::Guid] = writtenAndRead(s1.sGuid);
+    expectedValues.texts[Values::Volume] = s2.sVolume; // compared as a slider position
     expectedValues.corPico = s1.CorPico;
     checkRanges(valuesOf(again), s2);
     expectedValues.working = valuesOf(again).working; // what is recordable: checkRanges
