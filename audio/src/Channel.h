@@ -5,15 +5,30 @@
 // encoder feed at full volume, the playback source at the channel's volume, the spectrum.
 // Decoding runs as data arrives once the channel is played or an encoder is attached; until
 // then received bytes wait in the download buffer, which is what the buffer wait measures.
-// libswresample turns each decoded frame into interleaved signed 16-bit stereo, the encoders'
-// format; the spectrum keeps a copy of the latest, and only a channel that is heard converts
-// its sound to float for the output.
+// The channel's parts, each in its own file: StreamAddress (which address to read: address
+// checks, playlists), StreamConnection (the HTTP request with its TLS options), StreamDecoder
+// (open, probe, decode, conversion). This file holds the lifecycle: the two threads, the
+// channel's state and where its sound goes.
+//
+// Lock order (a lock may be taken while holding those before it, never the other way):
+//   callbackMutex_  held while the user's download callback runs
+//   finishMutex_
+//   threadsMutex_   finish() joins the threads under it; they never take it
+//   encoderMutex_
+//   stateMutex_
+//   openMutex_      (the download thread's gather wait reads it under stateMutex_)
+// headerMutex_ and freeMutex_ are taken alone. The locks of the download buffer, the encoder
+// feed, the playback source and the output come after all of these.
+//
+// Closing: markClosing() is the one way a channel starts to close (freed by its user, finished,
+// or failed to open). closing_ is set under stateMutex_, so that no wait on stateChanged_ misses
+// it, and the download buffer is closed, so that neither thread waits on it any more.
 
 #include "DownloadBuffer.h"
-#include "Ffmpeg.h"
-#include "HlsResources.h"
-#include "PlaybackSource.h"
 #include "SoundFft.h"
+#include "StreamAddress.h"
+#include "StreamConnection.h"
+#include "StreamDecoder.h"
 #include "StreamLimits.h"
 #include "audio/Output.h"
 #include "audio/SoundSystem.h"
@@ -31,6 +46,7 @@
 namespace audio::detail {
 
 class EncoderFeed;
+class PlaybackSource;
 
 struct ChannelSetup {
     Handle handle = 0;
@@ -48,7 +64,7 @@ struct ChannelSetup {
     std::function<void(Handle)> onEnded;
 };
 
-class Channel {
+class Channel final : private StreamDecoder::Host {
 public:
     // The download buffer: a 32 kbit/s stream (4 KB/s) fills 75 % of it in 6 s even
     // without a burst from the server; 128 kbit/s in 1.5 s.
@@ -62,11 +78,6 @@ public:
     static constexpr std::chrono::milliseconds kGatherTime{500};
     static constexpr std::chrono::milliseconds kHeardGatherTime{250};
     static constexpr std::size_t kReadBlock = 24 * 1024;
-    // Sound outside these bounds is no broadcast: a resampler set up for a rate of millions of
-    // Hz takes seconds and hundreds of MB, and the encoders' queue bounds lose their meaning.
-    static constexpr int kMinSampleRate = 8000;
-    static constexpr int kMaxSampleRate = 192000;
-    static constexpr int kMaxChannels = 8;
 
     explicit Channel(ChannelSetup setup);
     ~Channel(); // finish()
@@ -107,33 +118,29 @@ private:
 
     // Download thread.
     void runDownload();
-    int connect(std::string url, OpenedIoPtr& io, std::string& firstBytes);
     void deliverBlock(const char* data, std::size_t length);
     std::chrono::milliseconds gatherTime() const;
 
     // Decode thread.
     void runDecode();
-    int openFromBuffer();
-    int openHls();
-    void setTlsVerification(AVDictionary** options) const;
-    void addHlsRequestOptions(AVDictionary** options) const;
-    int openDecoder();
-    bool soundAccepted(int sampleRate, int channels);
     bool waitUntilActive();
-    int decodePacket(const AVPacket* packet);
-    bool convert(const AVFrame* frame);
-    void deliver(const std::int16_t* stereo, std::size_t frames, int rate);
-    static int readFromBuffer(void* self, uint8_t* buf, int size);
+
+    // What the parts ask of the channel (StreamDecoder::Host), on their threads.
+    bool closing() const override { return closing_; }
+    void log(const std::string& line) const override;
+    int limitFailure(const std::string& what) override;
+    std::string contentType() const override;
+    int downloadError() const override { return downloadError_; }
+    void packetRead(const char* data, std::size_t length) override;
+    void sound(const std::int16_t* stereo, std::size_t frames, int rate) override;
 
     // Either thread.
+    void markClosing();
     void callDownload(const char* data, std::size_t length);
     void setOpenResult(int error);
     static int interrupted(void* self);
     bool active() const;
     bool opened() const;
-    void log(const std::string& line) const;
-    // The limits' failure, logged once with `what` before its cause; Ok when none.
-    int limitFailure(const std::string& what);
 
     const ChannelSetup setup_;
     DownloadBuffer buffer_{DownloadBufferSize};
@@ -156,16 +163,14 @@ private:
     // Activation and state; stateMutex_ guards the waits and the publication of objects.
     mutable std::mutex stateMutex_;
     std::condition_variable stateChanged_;
-    std::atomic<bool> closing_{false};
+    std::atomic<bool> closing_{false}; // set by markClosing() only
     std::atomic<bool> released_{false};
     std::atomic<bool> ended_{false};
     std::atomic<bool> played_{false};
     std::atomic<bool> finished_{false};
     std::atomic<bool> openedOk_{false};
     std::atomic<int> downloadError_{Ok};
-    std::atomic<std::int64_t> lastData_{0}; // steady ns of the latest data
-    std::atomic<int> sampleRate_{0};
-    std::atomic<int> channels_{0};
+    std::atomic<std::int64_t> lastData_{0};         // steady ns of the latest data
     std::shared_ptr<PlaybackSource> playbackOwner_; // guarded by stateMutex_, set once
     std::atomic<PlaybackSource*> playback_{nullptr};
     std::unique_ptr<EncoderFeed> feedOwner_; // guarded by stateMutex_, set once
@@ -181,24 +186,13 @@ private:
     std::mutex finishMutex_;
     std::mutex encoderMutex_; // serialises encoder start, stop and the feed's end
 
-    // Decode thread only. The HLS reader's resources outlive the format that reads them.
-    std::unique_ptr<HlsResources> hlsResources_;
-    FormatInputPtr format_;
-    IoContextPtr io_;
-    CodecContextPtr codec_;
-    SwrPtr converter_;
-    int converterRate_ = 0;
-    int converterFormat_ = -1;
-    AVChannelLayout converterLayout_{};
-    int audioStream_ = -1;
-    FramePtr frame_;
-    PacketPtr packet_;
-    std::vector<std::int16_t> converted_; // the decoder's sound as the encoders take it
-    std::vector<std::int16_t> pending_;   // sound decoded while opening, delivered once active
-    std::vector<float> heard_;            // what goes to the output, for a channel heard
-    bool opening_ = true;
-    int verifyFrames_ = 1; // frames that must decode in a row before the stream counts as open
-    int decodedFrames_ = 0;
+    std::vector<float> heard_; // decode thread: what goes to the output, for a channel heard
+
+    // The parts. Declared last: the decoder's FFmpeg objects, freed first, may still call
+    // interrupted(), which reads the members above.
+    const StreamConnection connection_;
+    const StreamAddress address_;
+    StreamDecoder decoder_;
 };
 
 } // namespace audio::detail
