@@ -12,7 +12,7 @@
 #include "LoopbackFixture.h"
 #include "ProcessStats.h"
 #include "audio/SoundSystem.h"
-#include "engine/Ambiente.h"
+#include "common/Process.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -27,7 +27,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    engine::PreparaAlocador(); // as the recorder does, first thing
+    common::prepareAllocator(); // as the recorder does, first thing
     const int stations = argc > 1 ? std::atoi(argv[1]) : 20;
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 60;
     const std::string mode = argc > 3 ? argv[3] : "lame";

@@ -11,11 +11,11 @@
 // window that ends before the first cut (W + 1.5 < 60 / X - 1) holds no rotation.
 //   python3 tests/fixture/loopback.py --dir /tmp/fx stop
 
-#include "engine/Ambiente.h"
 #include "engine/Motor.h"
 #include "engine/SoundSystemLayer.h"
 
 #include "audio/SoundSystem.h"
+#include "common/Process.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -66,7 +66,7 @@ bool espera(const std::function<bool()>& cond, int limiteMs) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    engine::PreparaAlocador(); // as the recorder does, first thing
+    common::prepareAllocator(); // as the recorder does, first thing
     QCoreApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: engine_bench MP3_URL [N=100] [X=10] [W=2]\n");

@@ -22,6 +22,7 @@
 #include "common/LinuxConnectivityProbe.h"
 #include "common/LogMessageSink.h"
 #include "common/ManualConnectivityProbe.h"
+#include "common/Process.h"
 #include "common/Text.h"
 #include "config/Settings.h"
 #include "config/SettingsLock.h"
@@ -116,7 +117,7 @@ QString valorOpcao(const QStringList& args, const QString& nome) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    engine::PreparaAlocador();
+    common::prepareAllocator();
     qInstallMessageHandler(mensagensQt);
     Aplicacao app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Audivane"));
@@ -191,7 +192,7 @@ int main(int argc, char* argv[]) {
             escreve(QStringLiteral("Não foi possível criar a pasta ") + e.Local.trimmed());
     }
     cfg.pastaPrograma = pastaPrograma;
-    cfg.sAutoGravar = headless || engine::ParametroInicial(argumentos) == QLatin1String("S")
+    cfg.sAutoGravar = headless || common::ParametroInicial(argumentos) == QLatin1String("S")
                           ? QStringLiteral("S")
                           : ajustes.sAutoGravar;
     cfg.iDiasGravar = ajustes.iDiasGravar;
@@ -214,10 +215,10 @@ int main(int argc, char* argv[]) {
         return sonda->ConectadoInternet();
     };
     deps.memoriaKiB = [] {
-        return engine::MemoriaResidenteKiB();
+        return common::residentMemoryKiB();
     };
     deps.devolveMemoria = [] {
-        engine::DevolveMemoriaLivre();
+        common::returnFreeMemory();
     };
     deps.GravaLogErro = [&erros](const QString& tela, const QString& usuario, const QString& descricao,
                                  const QString& processo, const QString& tipo) {
@@ -266,7 +267,7 @@ int main(int argc, char* argv[]) {
             escreve(QStringLiteral("Não foi possível salvar as configurações: ") + erro);
         if (reiniciar) {
             trava.release(); // for the program started next
-            const QStringList novos = engine::ArgumentosReinicio(argumentos);
+            const QStringList novos = common::restartArguments(argumentos);
             escreve(QStringLiteral("Reiniciando: ") + novos.join(QLatin1Char(' ')));
             // Under a service supervisor the supervisor starts the program again.
             if (!qEnvironmentVariableIsSet("AUDIVANE_RESTART_BY_SUPERVISOR"))

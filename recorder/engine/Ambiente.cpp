@@ -3,12 +3,7 @@
 #include "engine/ComandoEncoder.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace engine {
 
@@ -42,50 +37,6 @@ std::vector<ProblemaInicio> VerificaAmbiente(const QString& pastaPrograma, const
         if (!QFileInfo(caminho).isFile())
             r.push_back({QString::fromUtf8(mensagem), false});
     return r;
-}
-
-void PreparaAlocador() {
-#ifdef __GLIBC__
-    mallopt(M_ARENA_MAX, 2);
-    // Fixed thresholds: glibc otherwise raises them each time a large buffer is freed, after
-    // which such buffers come from the arenas and their memory stays there.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-#endif
-}
-
-void DevolveMemoriaLivre() {
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
-
-std::optional<std::int64_t> MemoriaResidenteKiB() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    // Files of /proc report no size: read them whole.
-    for (const QByteArray& linha : f.readAll().split('\n')) {
-        if (!linha.startsWith("VmRSS:"))
-            continue;
-        const QList<QByteArray> partes = linha.mid(6).simplified().split(' ');
-        bool ok = false;
-        const qint64 kib = partes.value(0).toLongLong(&ok);
-        return ok ? std::optional<std::int64_t>(kib) : std::nullopt;
-    }
-    return std::nullopt;
-}
-
-QStringList ArgumentosReinicio(const QStringList& argumentos) {
-    QStringList r = argumentos;
-    if (!r.contains(QStringLiteral("S")))
-        r << QStringLiteral("S");
-    return r;
-}
-
-QString ParametroInicial(const QStringList& argumentos) {
-    return argumentos.size() == 1 && argumentos.front() == QLatin1String("S") ? QStringLiteral("S")
-                                                                              : QStringLiteral("N");
 }
 
 } // namespace engine

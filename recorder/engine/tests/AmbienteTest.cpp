@@ -8,17 +8,6 @@
 
 using namespace engine;
 
-TEST(Ambiente, StartParameterAndRestartArguments) {
-    EXPECT_EQ(ParametroInicial({"S"}), "S");
-    EXPECT_EQ(ParametroInicial({"s"}), "N");
-    EXPECT_EQ(ParametroInicial({"S", "S"}), "N");
-    EXPECT_EQ(ParametroInicial({}), "N");
-    EXPECT_EQ(ArgumentosReinicio({}), QStringList{"S"});
-    EXPECT_EQ(ArgumentosReinicio({"--headless", "--ini", "/x/A.ini"}),
-              (QStringList{"--headless", "--ini", "/x/A.ini", "S"}));
-    EXPECT_EQ(ArgumentosReinicio({"--headless", "S"}), (QStringList{"--headless", "S"}));
-}
-
 TEST(Ambiente, ChecksInOrderWithTheirMessages) {
     QTemporaryDir tmp;
     RecursosSom ok{[] { return true; },
@@ -57,8 +46,4 @@ TEST(Ambiente, ChecksInOrderWithTheirMessages) {
     const auto v = VerificaAmbiente(tmp.path(), versao);
     ASSERT_EQ(v.size(), 1u);
     EXPECT_TRUE(v[0].sairJa);
-
-    const auto kib = MemoriaResidenteKiB();
-    ASSERT_TRUE(kib.has_value());
-    EXPECT_GT(*kib, 100);
 }
