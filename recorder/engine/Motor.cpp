@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -54,19 +55,25 @@ Motor::Motor(ConfiguracaoMotor config, SoundLayer& som, const storage::Clock& re
           [this](std::exception_ptr e) { falhaInesperada(QStringLiteral("backup"), e); },
           deps_.copiaParaBackup})),
       trabalhador_(std::make_unique<WorkQueue>(
-          [this](const std::string& trabalho, std::exception_ptr e) { falhaNoTrabalho(trabalho, e); })) {
+          [this](const std::string& trabalho, std::exception_ptr e) { falhaNoTrabalho(trabalho, e); })),
+      abridor_(std::make_unique<TaskPool>(config_.aberturasSimultaneas,
+                                          std::chrono::milliseconds(config_.aberturaLentaMs))) {
     qRegisterMetaType<engine::AlteracaoLista>("engine::AlteracaoLista");
     ListaRadioGravando_.setObservador([this](const AlteracaoLista& a) { emit listaAlterada(a); });
 }
 
 Motor::~Motor() {
-    // The worker's jobs use everything below: it ends first, then the copier it feeds.
+    // Opens still running give up their buffer wait (the sound layer, freed first, has
+    // interrupted their connections) and end first: they hand results to the worker.
+    abandonaAberturas();
+    abridor_.reset();
+    // The worker's jobs use everything below: it ends next, then the copier it feeds.
     trabalhador_.reset();
     copiador_.reset();
 }
 
 bool Motor::ocupado() const {
-    return iniciando_.load() || !trabalhador_->idle() || copiador_->busy();
+    return iniciando_.load() || !trabalhador_->idle() || aberturasEmCurso() > 0 || copiador_->busy();
 }
 bool Motor::timerRecordAtivo() const {
     return TimerRecord && TimerRecord->active();
@@ -81,9 +88,48 @@ qint64 Motor::intervaloTimerRecord() const {
     return TimerRecord ? TimerRecord->interval() : 0;
 }
 void Motor::aguardaTrabalhador() {
-    // The worker first: its last jobs may ask for copies.
-    trabalhador_->waitIdle();
+    // The opens and the worker first (an open's result is a job; a job may ask for an open);
+    // the worker's last jobs may ask for copies. Opens a stop abandoned are not waited for:
+    // they end by themselves and change nothing.
+    for (;;) {
+        trabalhador_->waitIdle();
+        {
+            std::unique_lock l(aberturasM_);
+            aberturasCv_.wait(l, [this] { return aberturasAtuais_ == 0; });
+        }
+        trabalhador_->waitIdle();
+        if (aberturasEmCurso() == 0)
+            break;
+    }
     copiador_->waitIdle();
+}
+
+int Motor::aberturasEmCurso() const {
+    std::lock_guard l(aberturasM_);
+    return aberturasAtuais_;
+}
+
+void Motor::abandonaAberturas() {
+    {
+        std::lock_guard l(aberturasM_);
+        ++geracao_;
+        aberturasAtuais_ = 0;
+    }
+    aberturasCv_.notify_all();
+}
+
+bool Motor::aberturaAtual(int geracao) const {
+    return geracao_.load() == geracao;
+}
+
+void Motor::terminaAbertura(int geracao) {
+    {
+        std::lock_guard l(aberturasM_);
+        if (geracao_.load() != geracao || aberturasAtuais_ == 0)
+            return;
+        --aberturasAtuais_;
+    }
+    aberturasCv_.notify_all();
 }
 
 void Motor::log(const QString& texto) {
@@ -212,6 +258,9 @@ void Motor::BDesativarClick() {
     if (const auto r = ListaRadioGravando_.entrada(IndiceStreamingAtual))
         som_.setVolume(r->HandleID, 0.0F);
     ParadaManual = true;
+    // Opens still in progress are abandoned: a station that never answers does not hold up the
+    // stop; their channels are freed when they end.
+    abandonaAberturas();
     trabalhador_->post("parada", [this] { StopGravacao(true); });
     VerificarDownload = false;
     TentativasReconexao_ = 0;
@@ -238,16 +287,16 @@ void Motor::encerra() {
 // ---------------------------------------------------------------------------------------------
 // Start of recording (worker)
 
-audio::Handle Motor::abreStreaming(const QByteArray& url) {
+audio::Handle Motor::abreStreaming(const QByteArray& url, int geracao) {
     const std::string u = url.toStdString();
     const auto cb = protegido(
         "StatusDoDownload", [this](const char* data, std::size_t length) { StatusDoDownload(data, length); });
     audio::Handle canal = som_.openUrl(u, cb);
-    if (canal == 0)
+    if (canal == 0 && aberturaAtual(geracao))
         canal = som_.openHlsUrl(u, cb);
     if (canal == 0)
         return 0;
-    if (!esperaBuffer(canal)) {
+    if (!esperaBuffer(canal, geracao)) {
         // Never buffered in time: the station counts as not opened.
         som_.freeChannel(canal);
         audio::setLastError(audio::ErrorTimeout);
@@ -256,7 +305,7 @@ audio::Handle Motor::abreStreaming(const QByteArray& url) {
     return canal;
 }
 
-bool Motor::esperaBuffer(audio::Handle canal) {
+bool Motor::esperaBuffer(audio::Handle canal, int geracao) {
     // Until more than 75 % of the download buffer is filled, polled every 10 ms for at most 15 s.
     QElapsedTimer t;
     t.start();
@@ -269,7 +318,7 @@ bool Motor::esperaBuffer(audio::Handle canal) {
         const auto p = static_cast<std::uint64_t>((baixado - atual) * 100 / static_cast<std::int64_t>(fim));
         if (p > 75)
             return true;
-        if (t.elapsed() >= config_.esperaBufferLimiteMs)
+        if (t.elapsed() >= config_.esperaBufferLimiteMs || !aberturaAtual(geracao))
             return false;
         pausa(config_.esperaBufferPassoMs);
     }
@@ -300,52 +349,18 @@ void Motor::iniciaGravacao() {
     IndiceStreamingAtual = 0;
     const QDateTime t1 = relogio_.now();
 
-    // Open the stations a few at a time, each with its buffer wait; entry i stays station i.
-    std::vector<audio::Handle> canais(static_cast<std::size_t>(total), 0);
-    std::atomic<int> proxima{0};
-    auto abre = [&] {
-        for (int i = proxima++; i < total; i = proxima++) {
-            const Estacao& e = config_.cdsListaUrl[static_cast<std::size_t>(i)];
-            emit MostraStatus(QStringLiteral("Carregando: ") + e.Descricao, false);
-            // A failure here counts as a station that could not be opened (and a thread of
-            // its own must not let anything escape).
-            try {
-                canais[static_cast<std::size_t>(i)] = abreStreaming(e.Caminho.toLocal8Bit());
-            } catch (...) {
-                falhaInesperada(QStringLiteral("inicio"), std::current_exception());
-            }
-        }
-    };
-    {
-        const int n = std::max(1, std::min(config_.aberturasSimultaneas, total));
-        std::vector<std::thread> abridores;
-        for (int k = 0; k < n; ++k)
-            abridores.emplace_back(abre);
-        for (auto& t : abridores)
-            t.join();
+    // Entry i stays station i: every station is listed offline, then each is opened on its own
+    // and its entry made connected (and its encoder started) as soon as its buffer is filled.
+    abrindo_.assign(static_cast<std::size_t>(total), 0);
+    for (int i = 0; i < total; ++i) {
+        const Estacao& e = config_.cdsListaUrl[static_cast<std::size_t>(i)];
+        ListaRadioGravando_.AdicionaListaRadioGravando(
+            0, e.Caminho.toLocal8Bit(), e.Descricao.trimmed(), e.Bitrate.trimmed(), e.Samplerate.trimmed(),
+            e.Formato.trimmed(), QString(), QString(), e.Local.trimmed(), e.Backup.trimmed(), false);
     }
     for (int i = 0; i < total; ++i) {
         const Estacao& e = config_.cdsListaUrl[static_cast<std::size_t>(i)];
-        const audio::Handle canal = canais[static_cast<std::size_t>(i)];
-        try {
-            if (canal != 0) {
-                preparaCanal(canal, i);
-                StartGravacao(canal, e.Caminho.toLocal8Bit(), e.Descricao.trimmed(), e.Bitrate.trimmed(),
-                              e.Samplerate.trimmed(), e.Formato.trimmed(), e.Local.trimmed(),
-                              e.Backup.trimmed(), 0, -1);
-            } else {
-                StreamingsConectados_ = false;
-                log(QStringLiteral("    *OFFLINE* Rádio: ") + e.Descricao + QStringLiteral(" às ") + hora());
-                ListaRadioGravando_.AdicionaListaRadioGravando(
-                    0, e.Caminho.toLocal8Bit(), e.Descricao.trimmed(), e.Bitrate.trimmed(),
-                    e.Samplerate.trimmed(), e.Formato.trimmed(), QString(), QString(), e.Local.trimmed(),
-                    e.Backup.trimmed(), false);
-            }
-        } catch (...) {
-            log(QStringLiteral("    #ERRO#(INICIO) ") + e.Descricao);
-            falhaInesperada(QStringLiteral("inicio"), std::current_exception());
-            estacaoFalhouNoInicio(i, canal);
-        }
+        pedeAbertura(i, e.Caminho.toLocal8Bit(), e.Descricao, false, nullptr);
     }
     fimDoInicio(t1);
 }
@@ -359,13 +374,6 @@ void Motor::fimDoInicio(const QDateTime& t1) {
     VerificarDownload = true;
     emit AtualizaStreamingSelecionado();
     TimerVerificarGravacao->start();
-    if (!TimerReconectando->active() && !StreamingsConectados_) {
-        log(QStringLiteral("   ##(TEM RADIO OFFLINE NO INICIO) Iniciando timer para Reconectar às ") +
-            hora());
-        TentativasReconexao_ = 0;
-        TimerReconectando->setInterval(30'000);
-        TimerReconectando->start();
-    }
     QMetaObject::invokeMethod(
         this, [this] { inicioConcluido(true); }, Qt::QueuedConnection);
 }
@@ -725,25 +733,18 @@ void Motor::TentaReconectarNoStreaming() {
 
     const bool internet = deps_.ConectadoInternet ? deps_.ConectadoInternet() : true;
     if (internet && Gravando_) {
-        int voltaram = 0;
-        int falharam = 0;
+        // Each offline station is opened on its own; the pass is summed up when the last of
+        // its opens is applied. A station still opening (a slow server) is left to that open.
+        auto passo = std::make_shared<PassoReconexao>();
         const int n = ListaRadioGravando_.tamanho();
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < n && i < static_cast<int>(abrindo_.size()); ++i) {
             const auto r = ListaRadioGravando_.entrada(i);
-            if (!r || r->Conectado)
+            if (!r || r->Conectado || abrindo_[static_cast<std::size_t>(i)])
                 continue;
             log(QStringLiteral("    ##(TIMER) Tentando Reconectar na Rádio: ") + r->Nome +
                 QStringLiteral(" às ") + hora());
-            if (reconectaEstacao(i, *r))
-                ++voltaram;
-            else
-                ++falharam;
-        }
-        if (voltaram > 0 && falharam == 0) {
-            StreamingsConectados_ = true;
-            TimerReconectando->stop();
-            log(QStringLiteral("      (DESATIVANDO)  TimerReconectando às = ") + hora() +
-                QStringLiteral(" - OBS: TODAS VOLTARAM A GRAVAR!"));
+            ++passo->pendentes;
+            pedeAbertura(i, r->URL, r->Nome, true, passo);
         }
     }
     TocaCanaisConectados();
@@ -759,35 +760,140 @@ void Motor::TentaReconectarNoStreaming() {
         TimerVerificarGravacao->start();
 }
 
-bool Motor::reconectaEstacao(int i, const TRadio& r) {
-    audio::Handle canal = 0;
-    try {
-        canal = abreStreaming(r.URL);
-        if (canal == 0) {
-            log(QStringLiteral("    ##(Reconectar)") + TextoErroBass(UltimoErroSom));
-            return false;
-        }
-        preparaCanal(canal, i);
-        // Playing before the entry says connected: the dead-channel check, which may run while
-        // this pass tries the next stations, must not take it for a stopped channel.
-        som_.play(canal);
-        return StartGravacao(canal, r.URL, r.Nome.trimmed(), r.Bitrate.trimmed(), r.Samplerate.trimmed(),
-                             r.Formato.trimmed(), r.Local.trimmed(), r.Backup.trimmed(), 2, i);
-    } catch (...) {
-        falhaInesperada(QStringLiteral("reconexao"), std::current_exception());
-        // It stays offline and the next pass tries again; a file it had begun is closed by the
-        // report its freed channel sends.
+void Motor::pedeAbertura(int i, const QByteArray& url, const QString& nome, bool reconexao,
+                         std::shared_ptr<PassoReconexao> passo) {
+    int geracao = 0;
+    {
+        std::lock_guard l(aberturasM_);
+        geracao = geracao_.load();
+        ++aberturasAtuais_;
+    }
+    abrindo_[static_cast<std::size_t>(i)] = 1;
+    abridor_->post([this, i, url, nome, reconexao, passo = std::move(passo), geracao] {
+        if (!reconexao)
+            emit MostraStatus(QStringLiteral("Carregando: ") + nome, false);
+        audio::Handle canal = 0;
+        int erro = audio::Ok;
+        bool excecao = false;
+        // A failure here counts as a station that could not be opened (and a thread of its own
+        // must not let anything escape).
         try {
-            if (canal != 0) {
-                if (const auto atual = ListaRadioGravando_.entrada(i); atual && atual->HandleID == canal)
-                    ListaRadioGravando_.MarcaDesconectado(i);
-                som_.stopEncoder(canal);
-                som_.freeChannel(canal);
-            }
+            canal = abreStreaming(url, geracao);
+            erro = audio::lastError();
         } catch (...) {
-            falhaInesperada(QStringLiteral("reconexao"), std::current_exception());
+            excecao = true;
+            falhaInesperada(reconexao ? QStringLiteral("reconexao") : QStringLiteral("inicio"),
+                            std::current_exception());
         }
-        return false;
+        try {
+            if (!aberturaAtual(geracao)) {
+                // A stop came meanwhile: nothing of this open is kept.
+                if (canal != 0)
+                    som_.freeChannel(canal);
+                return;
+            }
+            trabalhador_->post("abertura", [this, i, canal, erro, excecao, reconexao, passo, geracao] {
+                // Counted until applied, also when applying throws.
+                struct Fim {
+                    Motor* motor;
+                    int geracao;
+                    ~Fim() { motor->terminaAbertura(geracao); }
+                } fim{this, geracao};
+                if (!aberturaAtual(geracao)) {
+                    if (canal != 0)
+                        som_.freeChannel(canal);
+                    return;
+                }
+                aplicaAbertura(i, canal, erro, excecao, reconexao, passo);
+            });
+        } catch (...) {
+            falhaInesperada(QStringLiteral("abertura"), std::current_exception());
+            terminaAbertura(geracao);
+        }
+    });
+}
+
+void Motor::aplicaAbertura(int i, audio::Handle canal, int erro, bool excecao, bool reconexao,
+                           const std::shared_ptr<PassoReconexao>& passo) {
+    if (i < static_cast<int>(abrindo_.size()))
+        abrindo_[static_cast<std::size_t>(i)] = 0;
+    const auto r = ListaRadioGravando_.entrada(i);
+    if (!r) {
+        if (canal != 0)
+            som_.freeChannel(canal);
+        return;
+    }
+    // A station of the start that stays offline arms the reconnection.
+    const auto offlineNoInicio = [this] {
+        StreamingsConectados_ = false;
+        if (TimerReconectando->active())
+            return;
+        log(QStringLiteral("   ##(TEM RADIO OFFLINE NO INICIO) Iniciando timer para Reconectar às ") +
+            hora());
+        TentativasReconexao_ = 0;
+        TimerReconectando->setInterval(30'000);
+        TimerReconectando->start();
+    };
+    bool voltou = false;
+    if (canal == 0) {
+        if (!reconexao) {
+            log(QStringLiteral("    *OFFLINE* Rádio: ") + r->Nome + QStringLiteral(" às ") + hora());
+            offlineNoInicio();
+        } else if (!excecao) {
+            audio::setLastError(erro);
+            log(QStringLiteral("    ##(Reconectar)") + TextoErroBass(UltimoErroSom));
+        }
+    } else {
+        try {
+            preparaCanal(canal, i);
+            // Playing before the entry says connected: the dead-channel check must not take it
+            // for a stopped channel.
+            som_.play(canal);
+            voltou =
+                StartGravacao(canal, r->URL, r->Nome.trimmed(), r->Bitrate.trimmed(), r->Samplerate.trimmed(),
+                              r->Formato.trimmed(), r->Local.trimmed(), r->Backup.trimmed(), 2, i);
+        } catch (...) {
+            voltou = false;
+            if (!reconexao)
+                log(QStringLiteral("    #ERRO#(INICIO) ") + r->Nome);
+            falhaInesperada(reconexao ? QStringLiteral("reconexao") : QStringLiteral("inicio"),
+                            std::current_exception());
+            // It stays offline and the next pass tries again; a file it had begun is closed.
+            try {
+                if (const auto atual = ListaRadioGravando_.entrada(i); atual && atual->HandleID == canal) {
+                    if (!reconexao) {
+                        estacaoFalhouNoInicio(i, canal);
+                    } else {
+                        ListaRadioGravando_.MarcaDesconectado(i);
+                        som_.stopEncoder(canal);
+                        som_.freeChannel(canal);
+                    }
+                } else {
+                    som_.stopEncoder(canal);
+                    som_.freeChannel(canal);
+                }
+            } catch (...) {
+                falhaInesperada(QStringLiteral("abertura"), std::current_exception());
+            }
+            if (!reconexao)
+                offlineNoInicio();
+        }
+    }
+    if (!passo)
+        return;
+    ++(voltou ? passo->voltaram : passo->falharam);
+    if (--passo->pendentes > 0)
+        return;
+    // Passes overlap now: the timer goes off only when no station is left offline or opening.
+    const bool algumAbrindo = std::any_of(abrindo_.begin(), abrindo_.end(), [](char a) { return a != 0; });
+    bool algumaFora = false;
+    for (const TRadio& e : ListaRadioGravando_.copia())
+        algumaFora = algumaFora || !e.Conectado;
+    if (passo->voltaram > 0 && passo->falharam == 0 && !algumAbrindo && !algumaFora) {
+        StreamingsConectados_ = true;
+        TimerReconectando->stop();
+        log(QStringLiteral("      (DESATIVANDO)  TimerReconectando às = ") + hora() +
+            QStringLiteral(" - OBS: TODAS VOLTARAM A GRAVAR!"));
     }
 }
 

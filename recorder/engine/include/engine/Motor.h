@@ -1,8 +1,10 @@
 #pragma once
 
 // The recording engine. It lives on its own thread (its timers and the reports of the sound
-// layer's callbacks run there) and does the long work (opening stations, closing and renaming
-// files, reconnecting) on one worker, one job at a time, in the order asked.
+// layer's callbacks run there) and does the long work (closing and renaming files, applying the
+// stations' opens to the recording list) on one worker, one job at a time, in the order asked.
+// The stations' network steps run on their own (TaskPool): one that never answers holds up no
+// other station's file, rotation, cut or stop.
 //
 // What a window would show goes out through the signals below, from either thread; receivers
 // on other threads get them queued, in the order emitted. Without a window, every line can be
@@ -14,6 +16,7 @@
 #include "engine/EngineTimer.h"
 #include "engine/ListaRadioGravando.h"
 #include "engine/SoundLayer.h"
+#include "engine/TaskPool.h"
 #include "engine/WorkQueue.h"
 #include "storage/Clock.h"
 #include "storage/ContagemGravacao.h"
@@ -25,10 +28,12 @@
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace engine {
 
@@ -114,8 +119,19 @@ private:
     void StopGravacao(bool paradaManual);
     void StopGravacaoSelecionado(int indice);
     void TentaReconectarNoStreaming();
-    // One offline station: a new channel and file; false when it stays offline.
-    bool reconectaEstacao(int i, const TRadio& r);
+    // What one reconnection pass brought back (worker only).
+    struct PassoReconexao {
+        int pendentes = 0;
+        int voltaram = 0;
+        int falharam = 0;
+    };
+    // Worker: station i's network steps are handed to the opener; what they find comes back to
+    // the worker (aplicaAbertura), unless a stop came meanwhile.
+    void pedeAbertura(int i, const QByteArray& url, const QString& nome, bool reconexao,
+                      std::shared_ptr<PassoReconexao> passo);
+    // Worker: station i's open ended with canal (0: failed with the sound layer's error erro).
+    void aplicaAbertura(int i, audio::Handle canal, int erro, bool excecao, bool reconexao,
+                        const std::shared_ptr<PassoReconexao>& passo);
     void streamingParado(audio::Handle canal);
     void limpaPastas(bool apenasPequenos, bool virada);
     // Recording folders of the stations, and the files being written now (never deleted).
@@ -123,9 +139,17 @@ private:
     QSet<QString> arquivosEmUso() const;
     void recuperaProvisorios();
 
+    // Opens of the current recording, their end, and their abandon by a stop (any thread).
+    int aberturasEmCurso() const;
+    void abandonaAberturas();
+    bool aberturaAtual(int geracao) const;
+    void terminaAbertura(int geracao);
+    // Network steps (opener threads): given up as soon as the recording of that generation
+    // has been stopped.
+    audio::Handle abreStreaming(const QByteArray& url, int geracao);
+    bool esperaBuffer(audio::Handle canal, int geracao);
+
     // Steps (worker).
-    audio::Handle abreStreaming(const QByteArray& url);
-    bool esperaBuffer(audio::Handle canal);
     bool StartGravacao(audio::Handle canal, const QByteArray& url, const QString& nome,
                        const QString& bitrate, const QString& samplerate, const QString& formato,
                        const QString& local, const QString& backup, int modo, int indice);
@@ -214,6 +238,15 @@ private:
     std::atomic<int> iTempoGravar;
     std::atomic<qint64> limiteMemoriaKiB;
     std::atomic<bool> iniciando_{false};
+    // Counts the stops: an open begun before the latest one is abandoned and its channel freed.
+    // Changed under aberturasM_, read anywhere.
+    std::atomic<int> geracao_{0};
+    // Opens of the current recording not applied yet.
+    mutable std::mutex aberturasM_;
+    std::condition_variable aberturasCv_;
+    int aberturasAtuais_ = 0; // guarded by aberturasM_
+    // Worker only: station i has an open in progress (a pass does not try it again).
+    std::vector<char> abrindo_;
 
     // Engine thread only.
     bool encerrando_ = false;
@@ -231,8 +264,10 @@ private:
 
     // Its thread ends after the worker's (whose jobs ask it for copies), before the rest.
     std::unique_ptr<BackupCopier> copiador_;
-    // Last: its thread must end before anything the jobs use goes away.
+    // Its thread must end before anything the jobs use goes away.
     std::unique_ptr<WorkQueue> trabalhador_;
+    // Last: its opens hand their results to the worker.
+    std::unique_ptr<TaskPool> abridor_;
 };
 
 } // namespace engine
