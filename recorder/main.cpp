@@ -12,6 +12,7 @@
 // its final name, saves the settings and exits 0. A second recorder started on the same
 // settings file records nothing and exits 3.
 
+#include "EngineConfiguration.h"
 #include "engine/Ambiente.h"
 #include "engine/Motor.h"
 #include "engine/SoundSystemLayer.h"
@@ -183,24 +184,13 @@ int main(int argc, char* argv[]) {
     config::Settings ajustes(caminhoIni, mensagens);
     ajustes.setPastaPrograma(pastaPrograma);
     ajustes.CarregaIni();
-    engine::ConfiguracaoMotor cfg;
-    for (const config::Station& e : ajustes.cdsListaUrl.records()) {
-        cfg.cdsListaUrl.push_back(
-            {e.Descricao, e.Caminho, e.Local, e.Backup, e.Bitrate, e.Samplerate, e.Formato});
+    engine::ConfiguracaoMotor cfg = recorder::engineConfiguration(
+        ajustes, {pastaPrograma, common::ParametroInicial(argumentos), headless});
+    for (const engine::Estacao& e : cfg.cdsListaUrl) {
         // Missing recording folders are created (never the backup folders).
-        if (!e.Local.trimmed().isEmpty() && !QDir().mkpath(e.Local.trimmed()))
-            escreve(QStringLiteral("Não foi possível criar a pasta ") + e.Local.trimmed());
+        if (!e.Local.isEmpty() && !QDir().mkpath(e.Local))
+            escreve(QStringLiteral("Não foi possível criar a pasta ") + e.Local);
     }
-    cfg.pastaPrograma = pastaPrograma;
-    cfg.sAutoGravar = headless || common::ParametroInicial(argumentos) == QLatin1String("S")
-                          ? QStringLiteral("S")
-                          : ajustes.sAutoGravar;
-    cfg.iDiasGravar = ajustes.iDiasGravar;
-    cfg.iTempoGravar = ajustes.iTempoGravarSalvar;
-    cfg.iTempoEspera1 = ajustes.iTempoEspera1;
-    cfg.iTempoEspera2 = ajustes.iTempoEspera2;
-    cfg.iTempoEspera3 = ajustes.iTempoEspera3;
-    cfg.SomAtivo = ajustes.SomAtivo == 1;
 
     // On a machine whose only streams are local (the demonstration) the host's internet state
     // must not stop them.
