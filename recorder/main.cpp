@@ -159,13 +159,13 @@ int main(int argc, char* argv[]) {
     // Start-up checks: a failed one is reported; the program ends once start-up is through
     // (or at once where nothing can work).
     bool encerrarAposInicio = false;
-    const engine::RecursosSom recursos{[] { return audio::SoundSystem::libraryVersionsMatch(); },
-                                       [](const char* d) {
-                                           return audio::SoundSystem::hasDecoder(d);
-                                       }};
-    for (const auto& p : engine::VerificaAmbiente(pastaPrograma, recursos)) {
-        escreve(QStringLiteral("Atenção! ") + p.mensagem);
-        if (p.sairJa)
+    const engine::SoundSupport soundSupport{[] { return audio::SoundSystem::libraryVersionsMatch(); },
+                                            [](const char* d) {
+                                                return audio::SoundSystem::hasDecoder(d);
+                                            }};
+    for (const auto& p : engine::checkEnvironment(pastaPrograma, soundSupport)) {
+        escreve(QStringLiteral("Atenção! ") + p.message);
+        if (p.exitAtOnce)
             return 1;
         encerrarAposInicio = true;
     }

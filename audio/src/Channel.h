@@ -68,7 +68,7 @@ class Channel final : private StreamDecoder::Host {
 public:
     // The download buffer: a 32 kbit/s stream (4 KB/s) fills 75 % of it in 6 s even
     // without a burst from the server; 128 kbit/s in 1.5 s.
-    static constexpr std::size_t DownloadBufferSize = 32 * 1024;
+    static constexpr std::size_t kDownloadBufferSize = 32 * 1024;
     // The download thread reads what the socket gathered meanwhile, up to a block at a time,
     // and the decoder wakes once per block: half a second's worth for a channel that only
     // records (20 KB of a 320 kbit/s stream), a quarter of a second while the channel opens
@@ -143,7 +143,7 @@ private:
     bool opened() const;
 
     const ChannelSetup setup_;
-    DownloadBuffer buffer_{DownloadBufferSize};
+    DownloadBuffer buffer_{kDownloadBufferSize};
     SoundFft spectrum_;
     StreamLimits limits_{std::chrono::milliseconds(setup_.stallTimeoutMs)};
     std::atomic<bool> limitLogged_{false};
