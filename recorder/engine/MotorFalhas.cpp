@@ -6,6 +6,7 @@
 #include "engine/Motor.h"
 
 #include "common/ExceptionText.h"
+#include "engine/ArquivoGravacao.h"
 
 #include <QEvent>
 
@@ -49,20 +50,34 @@ void Motor::falhaNoTrabalho(const std::string& trabalho, const std::exception_pt
                 for (int i = ListaRadioGravando_.tamanho(); i < TotalStreamings(); ++i)
                     estacaoFalhouNoInicio(i, 0);
                 fimDoInicio(relogio_.now());
+                if (!TimerReconectando->active())
+                    armaReconexao();
             }
         } else if (trabalho == "rotacao") {
-            if (Gravando_ && !ParadaManual && !TimerRecord->active())
-                TimerRecord->start();
+            // Closes it began end by themselves and turn the timer on; none began: it is done.
+            if (fechamentos_ == 0) {
+                rotacoes_ = 0;
+                if (Gravando_ && !ParadaManual && !TimerRecord->active())
+                    TimerRecord->start();
+            }
             copiador_->retry();
-        } else if (trabalho == "parada") {
-            for (int i = ListaRadioGravando_.tamanho() - 1; i >= 0; --i)
-                LiberaCanal(i);
-            ListaRadioGravando_.Limpa();
+        } else if (trabalho == "parada" || (trabalho == "fechamento" && parando_)) {
+            // The stop waits for the closes under way; every other channel is freed now.
+            parando_ = true;
+            parada_.pendentes.clear();
+            for (int i = ListaRadioGravando_.tamanho() - 1; i >= 0; --i) {
+                if (andamento(i).fechando)
+                    parada_.pendentes.insert(i);
+                else if (const auto r = ListaRadioGravando_.entrada(i))
+                    LiberaCanal(r->HandleID);
+            }
+            if (parada_.pendentes.empty())
+                terminaParada();
         } else if (trabalho == "reconexao") {
             if (Gravando_) {
                 QuedaGeral = false;
                 VerificarDownload = true;
-                if (!TimerRecord->active() && trabalhador_->waiting("rotacao") == 0)
+                if (!TimerRecord->active() && rotacoes_ == 0 && trabalhador_->waiting("rotacao") == 0)
                     TimerRecord->start();
                 if (!TimerVerificarGravacao->active())
                     TimerVerificarGravacao->start();
@@ -88,11 +103,9 @@ void Motor::falhaNoTrabalho(const std::string& trabalho, const std::exception_pt
 void Motor::falhaAoCortar(int i, const QString& nome, bool paradaManual, const std::exception_ptr& ex) {
     erroDeExcecao(QStringLiteral("Erro ao parar gravação da rádio: ") + nome + QStringLiteral(" - "), ex);
     log(QStringLiteral("    #ERRO# corte de ") + nome + QStringLiteral(" falhou às ") + hora());
-    if (paradaManual) {
-        // The list is emptied at the end of the stop; the channel must not play on.
-        LiberaCanal(i);
-        return;
-    }
+    if (paradaManual)
+        return; // the stop frees its channel and empties the list
+
     QMetaObject::invokeMethod(
         this, [this, i] { derrubaEstacao(i); }, Qt::QueuedConnection);
 }
@@ -100,10 +113,12 @@ void Motor::falhaAoCortar(int i, const QString& nome, bool paradaManual, const s
 void Motor::estacaoFalhouNoInicio(int i, audio::Handle canal) {
     StreamingsConectados_ = false;
     try {
-        if (i < ListaRadioGravando_.tamanho()) {
-            FechaArquivoGravacao(i);
+        if (const auto r = ListaRadioGravando_.entrada(i)) {
+            // Its encoder has just started: the close is short, and done here.
+            if (r->Conectado && r->HandleID == canal)
+                FechaArquivoGravacao(*r, DataHoraArquivo(relogio_));
             ListaRadioGravando_.MarcaDesconectado(i);
-            LiberaCanal(i);
+            LiberaCanal(canal);
             return;
         }
         if (canal != 0) {
@@ -111,9 +126,9 @@ void Motor::estacaoFalhouNoInicio(int i, audio::Handle canal) {
             som_.freeChannel(canal);
         }
         const Estacao& e = config_.cdsListaUrl[static_cast<std::size_t>(i)];
-        ListaRadioGravando_.AdicionaListaRadioGravando(
-            0, e.Caminho.toLocal8Bit(), e.Descricao.trimmed(), e.Bitrate.trimmed(), e.Samplerate.trimmed(),
-            e.Formato.trimmed(), QString(), QString(), e.Local.trimmed(), e.Backup.trimmed(), false);
+        ListaRadioGravando_.AdicionaListaRadioGravando(0, e.Caminho.toLocal8Bit(), e.Descricao, e.Bitrate,
+                                                       e.Samplerate, e.Formato, QString(), QString(), e.Local,
+                                                       e.Backup, false);
     } catch (...) {
         falhaInesperada(QStringLiteral("inicio"), std::current_exception());
     }
@@ -128,9 +143,7 @@ void Motor::derrubaEstacao(int indice) {
     log(QStringLiteral("    #ERRO# ") + r->Nome + QStringLiteral(" desconectada após falha às ") + hora());
     // As a drop: the reconnection is armed before the station is marked offline.
     if (!TimerReconectando->active()) {
-        TentativasReconexao_ = 0;
-        TimerReconectando->setInterval(30'000);
-        TimerReconectando->start();
+        armaReconexao();
         log(QStringLiteral("     (#FALHA#)   Ativando TimerReconectando ") +
             QString::number(TimerReconectando->interval()) + QStringLiteral(" às ") + hora());
     }
@@ -139,19 +152,18 @@ void Motor::derrubaEstacao(int indice) {
 
 void Motor::quedaPorFalha(int indice) {
     const auto r = ListaRadioGravando_.entrada(indice);
-    if (!r || !r->Conectado)
+    if (!r || !r->Conectado || parando_)
         return;
     emit streamingDesconectado(indice);
     emit MostraStatus(QString(), false);
-    try {
-        FechaArquivoGravacao(indice);
-    } catch (...) {
-        falhaInesperada(QStringLiteral("queda"), std::current_exception());
+    Andamento& a = andamento(indice);
+    if (a.fechando) {
+        // The close under way marks it offline and frees its channel instead of going on.
+        a.falhaDurante = true;
+        return;
     }
-    ListaRadioGravando_.MarcaDesconectado(indice);
-    // Its channel goes too: the reconnection opens a new one. The report the freed channel
-    // sends finds the station offline already.
-    LiberaCanal(indice);
+    // Closed, marked offline and its channel freed (the reconnection opens a new one).
+    iniciaFechamento(indice, *r, MotivoFechamento::Falha, DataHoraArquivo(relogio_), nullptr);
 }
 
 } // namespace engine

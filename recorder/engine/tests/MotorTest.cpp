@@ -243,7 +243,14 @@ TEST_F(MotorTest, StopWithAStationOfflineAndWhileARotationRuns) {
     EXPECT_FALSE(b.motor->timerRecordAtivo());
     EXPECT_FALSE(b.motor->timerReconectandoAtivo());
     EXPECT_TRUE(provisorios(pasta("Um")).isEmpty());
-    EXPECT_GE(finais(pasta("Um")).size(), 2);
+    // The stop waited for the rotation's close: that file is named. Whether the rotation still
+    // began the next file (then closed by the stop) depends on which came first; the files that
+    // exist follow one another.
+    const QStringList f = finais(pasta("Um"));
+    ASSERT_GE(f.size(), 1);
+    for (int i = 0; i + 1 < f.size(); ++i)
+        EXPECT_EQ(f[i].mid(11, 10), f[i + 1].left(10));
+    EXPECT_TRUE(b.logContem(QStringLiteral("(PARANDO TUDO MANUALMENTE)")));
     EXPECT_TRUE(QDir(pasta("Fora")).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(som.encodersRodando(), 0);
     EXPECT_TRUE(b.logContem(QStringLiteral("REMOVE RADIO DESCONECTADA DA LISTA")));

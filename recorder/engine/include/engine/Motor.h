@@ -1,12 +1,24 @@
 #pragma once
 
 // The recording engine. It lives on its own thread (its timers and the reports of the sound
-// layer's callbacks run there) and does the long work (closing and renaming files, applying the
-// stations' opens to the recording list) on one worker, one job at a time, in the order asked.
-// The stations' network steps run on their own (TaskPool): one that never answers holds up no
-// other station's file, rotation, cut or stop.
+// layer's callbacks run there). One worker applies every change to the recording list, one job
+// at a time, in the order asked. Nothing that waits on the network or on an encoder runs on it:
+// - each station's network steps (open, HLS attempt, buffer wait) run on the opener, at most
+//   aberturasSimultaneas at a time, and the worker applies what each finds as it comes
+//   (MotorAbertura.cpp);
+// - closing files runs on the closer, every station at once: a rotation or a stop ends every
+//   feed at the same moment, the encoders drain their queues together, and each station's
+//   rename, backup and next file follow as soon as its own encoder has finished
+//   (MotorFechamento.cpp);
+// - retention passes, read-outs and the recovery of files a crash left run on the
+//   housekeeping queue (MotorManutencao.cpp).
+// Supervision (download reports, dead channels, reconnection, overload) is MotorSupervisao.cpp;
+// unexpected failures MotorFalhas.cpp. This file's class is the façade: start, stop, rotation.
 //
-// What a window would show goes out through the signals below, from either thread; receivers
+// Lock order: aberturasM_ before the recording list's and the pools' own locks; no lock is
+// held while a job, task or callback runs.
+//
+// What a window would show goes out through the signals below, from any thread; receivers
 // on other threads get them queued, in the order emitted. Without a window, every line can be
 // written to a log.
 
@@ -29,24 +41,40 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace engine {
 
+// How StartGravacao enters a new file in the recording list.
+enum class ModoGravacao : std::uint8_t {
+    Inicio = 0,         // first file of a station at the start of recording
+    ProximoArquivo = 1, // next file on the same channel (rotation, cut)
+    Reconexao = 2,      // first file on a reopened channel
+};
+
 class Motor : public QObject {
     Q_OBJECT
 public:
+    // The reconnection timer: armed with the first interval, every later tick after the second.
+    static constexpr qint64 IntervaloPrimeiraReconexaoMs = 30'000;
+    static constexpr qint64 IntervaloReconexaoMs = 40'000;
+    // The dead-channel check and memory watchdog.
+    static constexpr qint64 IntervaloVerificacaoMs = 75'000;
+
     Motor(ConfiguracaoMotor config, SoundLayer& som, const storage::Clock& relogio, DependenciasMotor deps,
           QObject* parent = nullptr);
     ~Motor() override;
 
     // Any thread.
     bool Gravando() const { return Gravando_.load(); }
-    // A start is in progress, the worker has jobs, or a backup copy that can be made now is
+    // A start or a stop is in progress, the worker has jobs, files are being closed, stations
+    // of the current recording are still opening, or a backup copy that can be made now is
     // waiting or running (failed copies wait for the next cut and do not count).
     bool ocupado() const;
     int TotalStreamings() const { return static_cast<int>(config_.cdsListaUrl.size()); }
@@ -58,7 +86,8 @@ public:
     bool timerVerificarAtivo() const;
     qint64 intervaloTimerRecord() const;
     const CaminhosEncoder& caminhos() const { return caminhos_; }
-    // Blocks until the worker, and the backup copier, have nothing left to do now (tests).
+    // Blocks until the worker, the opens of the current recording, the closing of files, the
+    // housekeeping and the backup copier have nothing left to do now (tests).
     void aguardaTrabalhador();
     // Backup copies not made yet, failed ones included.
     int copiasPendentes() const { return copiador_->pending(); }
@@ -80,7 +109,7 @@ public slots:
     void setLimiteMemoriaKiB(qint64 kib);
     // The developer's "delete every file of every recording folder" (files being written stay).
     void BExcluirTodosClick();
-    // Stops as the toggle does when recording, waits for the worker, then emits encerrado().
+    // Stops as the toggle does when recording, waits for the stop, then emits encerrado().
     void encerra();
     // The dead-channel check and memory watchdog, at once (tests).
     void TimerVerificarGravacaoTimer();
@@ -113,76 +142,127 @@ protected:
     bool event(QEvent* e) override;
 
 private:
-    // Worker jobs.
-    void iniciaGravacao();
-    void fimDoInicio(const QDateTime& t1);
-    void StopGravacao(bool paradaManual);
-    void StopGravacaoSelecionado(int indice);
-    void TentaReconectarNoStreaming();
+    // Why a station's file is closed, and so what follows once it is (MotorFechamento.cpp).
+    enum class MotivoFechamento {
+        Rotacao, // the next file on the same channel
+        Corte,   // the same, for one station (cut button, an encoder that ended)
+        Parada,  // its channel is freed
+        Queda,   // the station dropped: it is marked offline
+        Falha,   // an unexpected failure: marked offline and its channel freed
+    };
+    // What is under way for one station (worker only; index of the recording list).
+    struct Andamento {
+        bool abrindo = false;      // its network steps run on the opener
+        bool fechando = false;     // its file is being closed
+        bool quedaDurante = false; // it dropped while closing
+        bool falhaDurante = false; // it failed while closing
+    };
+    // The stations one rotation closes (worker only).
+    struct Rotacao {
+        QDateTime t1;
+        int pendentes = 0;
+    };
     // What one reconnection pass brought back (worker only).
     struct PassoReconexao {
         int pendentes = 0;
         int voltaram = 0;
         int falharam = 0;
     };
-    // Worker: station i's network steps are handed to the opener; what they find comes back to
-    // the worker (aplicaAbertura), unless a stop came meanwhile.
+
+    // --- Façade (Motor.cpp) ---
+    void iniciaGravacao();
+    void fimDoInicio(const QDateTime& t1);
+    void inicioConcluido(bool gravando);
+    void armaTimerRecord(const QDateTime& t1);
+    void TimerRecordTimer();
+    // Worker: a rotation of every station (paradaManual false) or the stop (true).
+    void StopGravacao(bool paradaManual);
+    void StopGravacaoSelecionado(int indice);
+    // Engine thread: job `nome` runs on the worker once no stop is in progress.
+    void depoisDaParada(const std::string& nome, std::function<void()> trabalho);
+    void reinicia();
+    // Worker. A new file on the channel for the station's entry; false when no encoder command
+    // could be made. inicio: the file's start stamp (empty: now).
+    bool StartGravacao(audio::Handle canal, const TRadio& estacao, ModoGravacao modo, int indice,
+                       const QString& inicio = {});
+    void TocaCanaisConectados();
+    Andamento& andamento(int indice);
+
+    // --- Opens (MotorAbertura.cpp) ---
+    // Worker: station i's network steps go to the opener; what they find comes back to the
+    // worker (aplicaAbertura), unless a stop came meanwhile.
     void pedeAbertura(int i, const QByteArray& url, const QString& nome, bool reconexao,
                       std::shared_ptr<PassoReconexao> passo);
     // Worker: station i's open ended with canal (0: failed with the sound layer's error erro).
     void aplicaAbertura(int i, audio::Handle canal, int erro, bool excecao, bool reconexao,
                         const std::shared_ptr<PassoReconexao>& passo);
-    void streamingParado(audio::Handle canal);
-    void limpaPastas(bool apenasPequenos, bool virada);
-    // Recording folders of the stations, and the files being written now (never deleted).
-    QStringList pastasDasEstacoes() const;
-    QSet<QString> arquivosEmUso() const;
-    void recuperaProvisorios();
-
+    void fimDoPasso(const PassoReconexao& passo);
+    // Opener threads: given up as soon as the recording of that generation has been stopped.
+    audio::Handle abreStreaming(const QByteArray& url, int geracao);
+    bool esperaBuffer(audio::Handle canal, int geracao);
+    void preparaCanal(audio::Handle canal, int indice);
     // Opens of the current recording, their end, and their abandon by a stop (any thread).
     int aberturasEmCurso() const;
     void abandonaAberturas();
     bool aberturaAtual(int geracao) const;
     void terminaAbertura(int geracao);
-    // Network steps (opener threads): given up as soon as the recording of that generation
-    // has been stopped.
-    audio::Handle abreStreaming(const QByteArray& url, int geracao);
-    bool esperaBuffer(audio::Handle canal, int geracao);
 
-    // Steps (worker).
-    bool StartGravacao(audio::Handle canal, const QByteArray& url, const QString& nome,
-                       const QString& bitrate, const QString& samplerate, const QString& formato,
-                       const QString& local, const QString& backup, int modo, int indice);
-    void FechaArquivoGravacao(int indice);
+    // --- Closing files (MotorFechamento.cpp) ---
+    // Worker: station i's file (entry r) is closed on the closer with end stamp fim.
+    void iniciaFechamento(int i, const TRadio& r, MotivoFechamento motivo, const QString& fim,
+                          std::shared_ptr<Rotacao> rotacao);
+    // Worker: what follows the close of station i, as its motive says.
+    void concluiFechamento(int i, const TRadio& r, MotivoFechamento motivo, const QString& fim,
+                           const std::shared_ptr<Rotacao>& rotacao, const std::exception_ptr& falha);
+    void terminaRotacao(const Rotacao& rotacao);
+    // Worker: the stop has closed every file: the list is emptied, the jobs held back run.
+    void terminaParada();
+    // Any thread: stops the encoder, gives the file its final name (start + "a" + fim) and asks
+    // for its backup copy.
+    void FechaArquivoGravacao(const TRadio& r, const QString& fim);
     // Renames a closed file to its final name (a numbered one after a collision, logged); the
     // name given, or empty when the rename failed (logged).
     QString DaNomeFinal(const QString& arquivo, const QString& final);
-    void LiberaCanal(int indice);
+    void LiberaCanal(audio::Handle canal);
     void RemoverRadioDaListaDeGravacao(int indice);
-    void TocaCanaisConectados();
-    void preparaCanal(audio::Handle canal, int indice);
+    void recuperaProvisorios();
 
+    // --- Supervision (MotorSupervisao.cpp) ---
+    // Sound layer threads.
+    void StatusDoDownload(const char* data, std::size_t length);
+    void SincronizacaoDeCanal(audio::Handle canal);
     // Engine thread.
-    void TimerRecordTimer();
+    void relatorioBuffer(const QString& texto);
+    void relatorioParado(audio::Handle canal);
+    // Any thread: the reconnection timer, at its first interval, with the attempts counted anew.
+    void armaReconexao();
     void TimerReconectandoTimer();
-    void TimerAtualizaInformacaoTimer();
+    void verificaCanais();
     // A station whose encoder ended by itself (killed, its disk full) while its channel plays:
     // its file is closed and a new one begun at once, then at most once a minute while new
     // ones keep failing. The sound layer holds the sound of the gap for the new file.
     void vigiaEncoders();
-    void relatorioBuffer(const QString& texto);
-    void relatorioParado(audio::Handle canal);
-    void armaTimerRecord(const QDateTime& t1);
-    void inicioConcluido(bool gravando);
-    void reinicia();
+    // Worker.
+    void streamingParado(audio::Handle canal);
+    void TentaReconectarNoStreaming();
+    bool CanalParado(audio::Handle canal) const;
+    QString StatusCanal(audio::Handle canal, const QString& nome) const;
 
-    // Callbacks (sound layer threads).
-    void StatusDoDownload(const char* data, std::size_t length);
-    void SincronizacaoDeCanal(audio::Handle canal);
+    // --- Housekeeping (MotorManutencao.cpp) ---
+    void TimerAtualizaInformacaoTimer();
+    // The memory watchdog; true when it restarts the program.
+    bool verificaMemoria();
+    void limpaPastas(bool apenasPequenos, bool virada);
+    // Recording folders of the stations, and the files being written now (never deleted).
+    QStringList pastasDasEstacoes() const;
+    QSet<QString> arquivosEmUso() const;
+    // The recording and backup folders of the stations that have a backup.
+    std::vector<BackupCopier::Pastas> pastasBackup() const;
 
+    // --- Failures (MotorFalhas.cpp) ---
     // An exception that reached the top of a job, handler or callback (any thread): an error-log
     // entry (screen "Audivane", its message, its type) and, when it concerns a station that is
-    // recording, that station goes offline and is reconnected as after a drop.
+    // recording, that station goes offline and is reconnected, as after a drop.
     void falhaInesperada(const QString& onde, const std::exception_ptr& ex, int estacao = -1) noexcept;
     // Worker: a job that ended by an exception still ends as it must (the start is over, the
     // rotation timer counts again, the shutdown goes on).
@@ -193,7 +273,7 @@ private:
     void quedaPorFalha(int indice);
     // Worker: closing or reopening station i in a cut failed.
     void falhaAoCortar(int i, const QString& nome, bool paradaManual, const std::exception_ptr& ex);
-    // Worker: station i failed while the recording started; it is listed offline and the
+    // Worker: station i failed while it was being opened at the start; it stays offline and the
     // reconnection takes it up.
     void estacaoFalhouNoInicio(int i, audio::Handle canal);
     // f wrapped so that what it throws goes to falhaInesperada (timer ticks, callbacks).
@@ -206,18 +286,14 @@ private:
             }
         };
     }
-    // The recording and backup folders of the stations that have a backup.
-    std::vector<BackupCopier::Pastas> pastasBackup() const;
 
     void log(const QString& texto);
     QString hora() const;
-    bool CanalParado(audio::Handle canal) const;
-    QString StatusCanal(audio::Handle canal, const QString& nome) const;
     void erro(const QString& tela, const QString& descricao, const QString& tipo = QString());
     // An error-log entry (screen "Erro") of a caught exception: the text, its message, its type.
     void erroDeExcecao(const QString& texto, const std::exception_ptr& ex);
 
-    const ConfiguracaoMotor config_;
+    const ConfiguracaoMotor config_; // stations trimmed (all but the address)
     SoundLayer& som_;
     const storage::Clock& relogio_;
     const DependenciasMotor deps_;
@@ -238,15 +314,25 @@ private:
     std::atomic<int> iTempoGravar;
     std::atomic<qint64> limiteMemoriaKiB;
     std::atomic<bool> iniciando_{false};
+    // A stop is closing files (set and cleared on the worker).
+    std::atomic<bool> parando_{false};
+    // Files being closed now (changed on the worker).
+    std::atomic<int> fechamentos_{0};
     // Counts the stops: an open begun before the latest one is abandoned and its channel freed.
     // Changed under aberturasM_, read anywhere.
     std::atomic<int> geracao_{0};
-    // Opens of the current recording not applied yet.
     mutable std::mutex aberturasM_;
     std::condition_variable aberturasCv_;
-    int aberturasAtuais_ = 0; // guarded by aberturasM_
-    // Worker only: station i has an open in progress (a pass does not try it again).
-    std::vector<char> abrindo_;
+    int aberturasAtuais_ = 0; // guarded by aberturasM_: opens of the current recording
+
+    // Worker only.
+    std::vector<Andamento> andamento_;
+    int rotacoes_ = 0; // rotations still closing files
+    struct {
+        QDateTime t1;
+        std::set<int> pendentes; // stations whose close the stop waits for
+    } parada_;
+    std::vector<std::pair<std::string, std::function<void()>>> aposParada_;
 
     // Engine thread only.
     bool encerrando_ = false;
@@ -262,10 +348,14 @@ private:
     EngineTimer* TimerMataArquivos = nullptr;
     EngineTimer* TimerVerifica = nullptr;
 
-    // Its thread ends after the worker's (whose jobs ask it for copies), before the rest.
+    // Its thread ends after those that ask it for copies, before the rest.
     std::unique_ptr<BackupCopier> copiador_;
+    // Retention passes, recovery, the delete-all command.
+    std::unique_ptr<WorkQueue> manutencao_;
     // Its thread must end before anything the jobs use goes away.
     std::unique_ptr<WorkQueue> trabalhador_;
+    // Closing files: as many at a time as there are stations to close.
+    std::unique_ptr<TaskPool> fechador_;
     // Last: its opens hand their results to the worker.
     std::unique_ptr<TaskPool> abridor_;
 };
