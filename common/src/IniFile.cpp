@@ -195,8 +195,6 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
     if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
         value.back() == value.front())
         value = value.mid(1, value.size() - 2);
-    if (value.size() > MaxValueLength)
-        value.truncate(MaxValueLength);
     return value;
 }
 

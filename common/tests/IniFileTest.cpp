@@ -95,13 +95,14 @@ TEST(IniFile, ReadsAHandWrittenFile) {
             << c.key;
 }
 
-TEST(IniFile, CutsValuesTo2047Characters) {
+// A stream address with a long token in its query must reach the recorder whole.
+TEST(IniFile, KeepsLongValuesWhole) {
     QTemporaryDir dir;
     const QString path =
         writeFile(dir, "[S]\r\nk=" + QByteArray(3000, 'v') + "\r\nq=\"" + QByteArray(2048, 'w') + "\"\r\n");
     const IniFile ini(path);
-    EXPECT_EQ(ini.readString(QStringLiteral("S"), QStringLiteral("k")), QString(2047, QLatin1Char('v')));
-    EXPECT_EQ(ini.readString(QStringLiteral("S"), QStringLiteral("q")), QString(2047, QLatin1Char('w')));
+    EXPECT_EQ(ini.readString(QStringLiteral("S"), QStringLiteral("k")), QString(3000, QLatin1Char('v')));
+    EXPECT_EQ(ini.readString(QStringLiteral("S"), QStringLiteral("q")), QString(2048, QLatin1Char('w')));
 }
 
 TEST(IniFile, ReadsUtf8AndWindows1252) {

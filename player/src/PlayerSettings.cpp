@@ -43,7 +43,12 @@ PlayerSettings readSettings(const QString& programPath) {
     for (int i = 0; i < count; ++i) {
         const QString folder =
             ini.readString(QStringLiteral("URL"), QStringLiteral("sLocal") + QString::number(i));
-        settings.folders.append(networkFolder(folder, programPath));
+        // A relative folder lies under the settings file's folder, as for the recorder (not
+        // under whatever folder the player was started from).
+        QString resolved = networkFolder(folder, programPath);
+        if (!resolved.isEmpty() && !QDir::isAbsolutePath(resolved))
+            resolved = QDir::cleanPath(QFileInfo(path).absoluteDir().absoluteFilePath(resolved));
+        settings.folders.append(resolved);
     }
     return settings;
 }

@@ -47,6 +47,15 @@ TEST(PlayerSettings, ReadsTheLanguageAndEveryStationsFolder) {
     EXPECT_EQ(s.folders, (QStringList{"/rec/a", "", "/rec/c"}));
 }
 
+TEST(PlayerSettings, RelativeFoldersLieBesideTheSettingsFile) {
+    QTemporaryDir dir;
+    const auto s = readSettings(programIn(dir, "[URL]\r\nnoStreaming=3\r\nsLocal0=gravacoes/r1\r\n"
+                                               "sLocal1=../r2\r\nsLocal2=/rec/c\r\n"));
+    const QDir home(dir.path());
+    EXPECT_EQ(s.folders, (QStringList{home.absoluteFilePath("gravacoes/r1"),
+                                      QDir::cleanPath(home.absoluteFilePath("../r2")), "/rec/c"}));
+}
+
 TEST(PlayerSettings, DefaultsWithAndWithoutAFile) {
     QTemporaryDir none;
     const auto missing = readSettings(programIn(none, QByteArray()));

@@ -12,9 +12,9 @@ namespace common {
 // The profile (INI) file both programs read and the recorder writes.
 //
 // Reading: sections and keys are found ignoring letter case (the first occurrence wins);
-// values lose the spaces around them and one pair of enclosing double or single quotes, and
-// are cut to 2047 characters. Integers are decimal, or hexadecimal after "0x", "0X" or "$";
-// any other text reads as the caller's default. The file is UTF-8; a file that is not valid
+// values lose the spaces around them and one pair of enclosing double or single quotes, and are
+// returned whole (a long stream address must not be cut). Integers are decimal, or hexadecimal after "0x",
+// "0X" or "$"; any other text reads as the caller's default. The file is UTF-8; a file that is not valid
 // UTF-8 is read as Windows-1252. A file larger than MaxFileSize is not read.
 //
 // Writing: existing keys are rewritten in place, new keys go at the end of their section and
@@ -24,7 +24,6 @@ namespace common {
 // Not thread-safe: one thread owns an IniFile.
 class IniFile {
 public:
-    static constexpr int MaxValueLength = 2047;
     // A settings file holds a few hundred kilobytes at most; anything larger is damaged or not
     // a settings file, and reading it whole could exhaust the memory.
     static constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
