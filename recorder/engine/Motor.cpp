@@ -62,14 +62,14 @@ Motor::Motor(ConfiguracaoMotor config, SoundLayer& som, const storage::Clock& re
           [this](const QString& d, const QString& t) { erro(QStringLiteral("Erro"), d, t); },
           [this](std::exception_ptr e) { falhaInesperada(QStringLiteral("backup"), e); },
           deps_.copiaParaBackup})),
-      manutencao_(std::make_unique<WorkQueue>([this](const std::string& trabalho, std::exception_ptr e) {
+      housekeeping_(std::make_unique<WorkQueue>([this](const std::string& trabalho, std::exception_ptr e) {
           falhaInesperada(QString::fromStdString(trabalho), e);
       })),
       trabalhador_(std::make_unique<WorkQueue>(
           [this](const std::string& trabalho, std::exception_ptr e) { falhaNoTrabalho(trabalho, e); })),
-      fechador_(std::make_unique<TaskPool>()),
-      abridor_(std::make_unique<TaskPool>(config_.aberturasSimultaneas,
-                                          std::chrono::milliseconds(config_.aberturaLentaMs))) {
+      closer_(std::make_unique<TaskPool>()),
+      opener_(
+          std::make_unique<TaskPool>(config_.parallelOpens, std::chrono::milliseconds(config_.slowOpenMs))) {
     qRegisterMetaType<engine::AlteracaoLista>("engine::AlteracaoLista");
     ListaRadioGravando_.setObservador([this](const AlteracaoLista& a) { emit listaAlterada(a); });
 }
@@ -78,19 +78,19 @@ Motor::~Motor() {
     // Opens still running give up their buffer wait (the sound layer, freed first, has
     // interrupted their connections) and end first: they hand results to the worker. So do the
     // closes (the freed layer has ended their encoders).
-    abandonaAberturas();
-    abridor_.reset();
-    fechador_.reset();
+    abandonOpens();
+    opener_.reset();
+    closer_.reset();
     // The worker's jobs use everything below: it ends next, then the housekeeping, then the
     // copier they feed.
     trabalhador_.reset();
-    manutencao_.reset();
+    housekeeping_.reset();
     copiador_.reset();
 }
 
 bool Motor::ocupado() const {
-    return iniciando_.load() || parando_.load() || fechamentos_.load() > 0 || !trabalhador_->idle() ||
-           aberturasEmCurso() > 0 || copiador_->busy();
+    return iniciando_.load() || stopping_.load() || closesRunning_.load() > 0 || !trabalhador_->idle() ||
+           opensInProgress() > 0 || copiador_->busy();
 }
 bool Motor::timerRecordAtivo() const {
     return TimerRecord && TimerRecord->active();
@@ -111,14 +111,14 @@ void Motor::aguardaTrabalhador() {
     // waited for: they end by themselves and change nothing.
     for (;;) {
         trabalhador_->waitIdle();
-        fechador_->waitIdle();
+        closer_->waitIdle();
         {
-            std::unique_lock l(aberturasM_);
-            aberturasCv_.wait(l, [this] { return aberturasAtuais_ == 0; });
+            std::unique_lock l(opensMutex_);
+            opensCv_.wait(l, [this] { return opensRunning_ == 0; });
         }
         trabalhador_->waitIdle();
-        manutencao_->waitIdle();
-        if (aberturasEmCurso() == 0 && fechador_->idle() && trabalhador_->idle() && manutencao_->idle())
+        housekeeping_->waitIdle();
+        if (opensInProgress() == 0 && closer_->idle() && trabalhador_->idle() && housekeeping_->idle())
             break;
     }
     copiador_->waitIdle();
@@ -137,10 +137,10 @@ void Motor::erro(const QString& tela, const QString& descricao, const QString& t
         deps_.GravaLogErro(tela, QString(), descricao, QString(), tipo);
 }
 
-Motor::Andamento& Motor::andamento(int indice) {
-    if (indice >= static_cast<int>(andamento_.size()))
-        andamento_.resize(static_cast<std::size_t>(indice) + 1);
-    return andamento_[static_cast<std::size_t>(indice)];
+Motor::StationWork& Motor::work(int indice) {
+    if (indice >= static_cast<int>(stationWork_.size()))
+        stationWork_.resize(static_cast<std::size_t>(indice) + 1);
+    return stationWork_[static_cast<std::size_t>(indice)];
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -161,14 +161,14 @@ void Motor::inicia() {
     TimerMataArquivos = new EngineTimer(
         relogio_, 86'400'000,
         protegido("TimerMataArquivos",
-                  [this] { manutencao_->post("limpeza", [this] { limpaPastas(false, false); }); }),
+                  [this] { housekeeping_->post("limpeza", [this] { limpaPastas(false, false); }); }),
         this);
     TimerVerifica =
         new EngineTimer(relogio_, 3'600'000,
                         protegido("TimerVerifica",
                                   [this] {
                                       emit limpaLog();
-                                      manutencao_->post("limpeza", [this] { limpaPastas(true, false); });
+                                      housekeeping_->post("limpeza", [this] { limpaPastas(true, false); });
                                   }),
                         this);
     TimerMataArquivos->start();
@@ -177,15 +177,15 @@ void Motor::inicia() {
     // Files past the retention go first; then files a crash left with their provisional names
     // get their final ones, now and once more when the young ones have aged. Neither touches a
     // file being written, so the start of recording does not wait for them.
-    manutencao_->post("limpeza", [this] { limpaPastas(false, false); });
-    manutencao_->post("recuperacao", [this] { recuperaProvisorios(); });
+    housekeeping_->post("limpeza", [this] { limpaPastas(false, false); });
+    housekeeping_->post("recuperacao", [this] { recuperaProvisorios(); });
     // Copies that a stop, a crash or an absent backup folder left undone, oldest first, on the
     // copier's own thread.
-    manutencao_->post("backup",
-                      [this] { copiador_->catchUp(pastasBackup(), config_.iDiasGravar, relogio_.now()); });
+    housekeeping_->post("backup",
+                        [this] { copiador_->catchUp(pastasBackup(), config_.iDiasGravar, relogio_.now()); });
     QTimer::singleShot(relogio_.realInterval(config_.idadeRecuperacaoMs + 5'000), this,
                        protegido("recuperacao", [this] {
-                           manutencao_->post("recuperacao", [this] { recuperaProvisorios(); });
+                           housekeeping_->post("recuperacao", [this] { recuperaProvisorios(); });
                        }));
 
     TimerAtualizaInformacao->start();
@@ -223,7 +223,7 @@ void Motor::BDesativarClick() {
         emit ocupadoAlterado(true);
         emit limpaLog();
         // A stop still closing files finishes first.
-        depoisDaParada("inicio", [this] { iniciaGravacao(); });
+        afterStop("inicio", [this] { iniciaGravacao(); });
         return;
     }
     emit MostraStatus(QStringLiteral("Parando gravação..."), false);
@@ -237,20 +237,20 @@ void Motor::BDesativarClick() {
     ParadaManual = true;
     // Opens still in progress are abandoned: a station that never answers does not hold up the
     // stop; their channels are freed when they end.
-    abandonaAberturas();
+    abandonOpens();
     trabalhador_->post("parada", [this] { StopGravacao(true); });
     VerificarDownload = false;
     TentativasReconexao_ = 0;
     emit lbTentativas(QStringLiteral("0"));
     emit lbTamanhoBuffer(QStringLiteral("0"));
     // Once the stop has closed and named every file.
-    depoisDaParada("limpeza", [this] { manutencao_->post("limpeza", [this] { limpaPastas(true, false); }); });
+    afterStop("limpeza", [this] { housekeeping_->post("limpeza", [this] { limpaPastas(true, false); }); });
 }
 
-void Motor::depoisDaParada(const std::string& nome, std::function<void()> trabalho) {
+void Motor::afterStop(const std::string& nome, std::function<void()> trabalho) {
     trabalhador_->post(nome, [this, nome, trabalho = std::move(trabalho)] {
-        if (parando_)
-            aposParada_.emplace_back(nome, trabalho);
+        if (stopping_)
+            afterStop_.emplace_back(nome, trabalho);
         else
             trabalho();
     });
@@ -262,7 +262,7 @@ void Motor::encerra() {
         return; // inicioConcluido() comes back here
     if (Gravando_)
         BDesativarClick();
-    depoisDaParada("fim", [this] {
+    afterStop("fim", [this] {
         // The copies of the files just closed, for a short while; the rest is caught up at the
         // next start.
         copiador_->waitIdle(PrazoCopiasNoFim);
@@ -278,7 +278,7 @@ void Motor::reinicia() {
     if (Gravando_)
         BDesativarClick();
     // Every file has its final name before the program restarts.
-    depoisDaParada("reinicio", [this] {
+    afterStop("reinicio", [this] {
         copiador_->waitIdle(PrazoCopiasNoFim);
         emit reiniciaPrograma();
     });
@@ -303,14 +303,14 @@ void Motor::iniciaGravacao() {
 
     // Entry i stays station i: every station is listed offline, then each is opened on its own
     // and its entry made connected (and its encoder started) as soon as its buffer is filled.
-    andamento_.assign(static_cast<std::size_t>(total), Andamento{});
+    stationWork_.assign(static_cast<std::size_t>(total), StationWork{});
     for (const Estacao& e : config_.cdsListaUrl)
         ListaRadioGravando_.AdicionaListaRadioGravando(0, e.Caminho.toLocal8Bit(), e.Descricao, e.Bitrate,
                                                        e.Samplerate, e.Formato, QString(), QString(), e.Local,
                                                        e.Backup, false);
     for (int i = 0; i < total; ++i) {
         const Estacao& e = config_.cdsListaUrl[static_cast<std::size_t>(i)];
-        pedeAbertura(i, e.Caminho.toLocal8Bit(), e.Descricao, false, nullptr);
+        requestOpen(i, e.Caminho.toLocal8Bit(), e.Descricao, false, nullptr);
     }
     fimDoInicio(t1);
 }
@@ -364,7 +364,7 @@ void Motor::TocaCanaisConectados() {
             som_.play(r.HandleID);
 }
 
-bool Motor::StartGravacao(audio::Handle canal, const TRadio& e, ModoGravacao modo, int indice,
+bool Motor::StartGravacao(audio::Handle canal, const TRadio& e, StartMode modo, int indice,
                           const QString& inicio) {
     const QString s = inicio.isEmpty() ? DataHoraArquivo(relogio_) : inicio;
     QString f = MontaNomeArquivo(e.Local, s, e.Formato);
@@ -378,7 +378,7 @@ bool Motor::StartGravacao(audio::Handle canal, const TRadio& e, ModoGravacao mod
         f = livre;
     }
     switch (modo) {
-    case ModoGravacao::Inicio:
+    case StartMode::FirstFile:
         if (indice < 0) {
             ListaRadioGravando_.AdicionaListaRadioGravando(canal, e.URL, e.Nome, e.Bitrate, e.Samplerate,
                                                            e.Formato, f, s, e.Local, e.Backup, true);
@@ -386,10 +386,10 @@ bool Motor::StartGravacao(audio::Handle canal, const TRadio& e, ModoGravacao mod
         }
         // Listed (offline) while it was being opened: it becomes connected, as a reopened one.
         [[fallthrough]];
-    case ModoGravacao::Reconexao:
+    case StartMode::Reopened:
         ListaRadioGravando_.AtualizaListaRadioGravandoBufferizandoParaConectada(indice, canal, f, s);
         break;
-    case ModoGravacao::ProximoArquivo:
+    case StartMode::NextFile:
         ListaRadioGravando_.AtualizaListaRadioGravando(indice, f, s);
         break;
     }
@@ -433,40 +433,40 @@ void Motor::StopGravacao(bool paradaManual) {
     // encoders work through what they hold at the same time, each station going on as soon as
     // its own has finished.
     const QString fim = DataHoraArquivo(relogio_);
-    std::shared_ptr<Rotacao> rotacao;
+    std::shared_ptr<RotationRound> round;
     if (paradaManual) {
-        parando_ = true;
-        parada_.t1 = t1;
-        parada_.pendentes.clear();
+        stopping_ = true;
+        stop_.t1 = t1;
+        stop_.pending.clear();
     } else {
-        rotacao = std::make_shared<Rotacao>();
-        rotacao->t1 = t1;
-        ++rotacoes_;
+        round = std::make_shared<RotationRound>();
+        round->t1 = t1;
+        ++rotationsRunning_;
     }
     for (int i = m - 1; i >= 0; --i) {
         const auto r = ListaRadioGravando_.entrada(i);
         if (!r)
             continue;
-        Andamento& a = andamento(i);
+        StationWork& a = work(i);
         if (paradaManual) {
             // A close already under way (a rotation, a cut, a drop) ends as a stop's does.
-            if (a.fechando) {
-                parada_.pendentes.insert(i);
+            if (a.closing) {
+                stop_.pending.insert(i);
             } else if (r->Conectado) {
-                parada_.pendentes.insert(i);
-                iniciaFechamento(i, *r, MotivoFechamento::Parada, fim, nullptr);
+                stop_.pending.insert(i);
+                beginClose(i, *r, CloseReason::Stop, fim, nullptr);
             }
-        } else if (r->Conectado && !a.fechando) {
-            ++rotacao->pendentes;
-            iniciaFechamento(i, *r, MotivoFechamento::Rotacao, fim, rotacao);
+        } else if (r->Conectado && !a.closing) {
+            ++round->pending;
+            beginClose(i, *r, CloseReason::Rotation, fim, round);
         }
         // A station that is not connected is skipped by a rotation.
     }
     if (paradaManual) {
-        if (parada_.pendentes.empty())
-            terminaParada();
-    } else if (rotacao->pendentes == 0) {
-        terminaRotacao(*rotacao);
+        if (stop_.pending.empty())
+            stopEnded();
+    } else if (round->pending == 0) {
+        rotationEnded(*round);
     }
 }
 
@@ -486,9 +486,9 @@ void Motor::StopGravacaoSelecionado(int k) {
     log(QStringLiteral("   (StopGravacaoSelecionadoEContinua) às ") + hora());
     const auto r = ListaRadioGravando_.entrada(k);
     // A station being closed already gets its next file from that close.
-    if (!r || !r->Conectado || andamento(k).fechando || parando_)
+    if (!r || !r->Conectado || work(k).closing || stopping_)
         return;
-    iniciaFechamento(k, *r, MotivoFechamento::Corte, DataHoraArquivo(relogio_), nullptr);
+    beginClose(k, *r, CloseReason::Cut, DataHoraArquivo(relogio_), nullptr);
 }
 
 } // namespace engine

@@ -51,33 +51,33 @@ void Motor::falhaNoTrabalho(const std::string& trabalho, const std::exception_pt
                     estacaoFalhouNoInicio(i, 0);
                 fimDoInicio(relogio_.now());
                 if (!TimerReconectando->active())
-                    armaReconexao();
+                    armReconnection();
             }
         } else if (trabalho == "rotacao") {
             // Closes it began end by themselves and turn the timer on; none began: it is done.
-            if (fechamentos_ == 0) {
-                rotacoes_ = 0;
+            if (closesRunning_ == 0) {
+                rotationsRunning_ = 0;
                 if (Gravando_ && !ParadaManual && !TimerRecord->active())
                     TimerRecord->start();
             }
             copiador_->retry();
-        } else if (trabalho == "parada" || (trabalho == "fechamento" && parando_)) {
+        } else if (trabalho == "parada" || (trabalho == "fechamento" && stopping_)) {
             // The stop waits for the closes under way; every other channel is freed now.
-            parando_ = true;
-            parada_.pendentes.clear();
+            stopping_ = true;
+            stop_.pending.clear();
             for (int i = ListaRadioGravando_.tamanho() - 1; i >= 0; --i) {
-                if (andamento(i).fechando)
-                    parada_.pendentes.insert(i);
+                if (work(i).closing)
+                    stop_.pending.insert(i);
                 else if (const auto r = ListaRadioGravando_.entrada(i))
                     LiberaCanal(r->HandleID);
             }
-            if (parada_.pendentes.empty())
-                terminaParada();
+            if (stop_.pending.empty())
+                stopEnded();
         } else if (trabalho == "reconexao") {
             if (Gravando_) {
                 QuedaGeral = false;
                 VerificarDownload = true;
-                if (!TimerRecord->active() && rotacoes_ == 0 && trabalhador_->waiting("rotacao") == 0)
+                if (!TimerRecord->active() && rotationsRunning_ == 0 && trabalhador_->waiting("rotacao") == 0)
                     TimerRecord->start();
                 if (!TimerVerificarGravacao->active())
                     TimerVerificarGravacao->start();
@@ -143,7 +143,7 @@ void Motor::derrubaEstacao(int indice) {
     log(QStringLiteral("    #ERRO# ") + r->Nome + QStringLiteral(" desconectada após falha às ") + hora());
     // As a drop: the reconnection is armed before the station is marked offline.
     if (!TimerReconectando->active()) {
-        armaReconexao();
+        armReconnection();
         log(QStringLiteral("     (#FALHA#)   Ativando TimerReconectando ") +
             QString::number(TimerReconectando->interval()) + QStringLiteral(" às ") + hora());
     }
@@ -152,18 +152,18 @@ void Motor::derrubaEstacao(int indice) {
 
 void Motor::quedaPorFalha(int indice) {
     const auto r = ListaRadioGravando_.entrada(indice);
-    if (!r || !r->Conectado || parando_)
+    if (!r || !r->Conectado || stopping_)
         return;
     emit streamingDesconectado(indice);
     emit MostraStatus(QString(), false);
-    Andamento& a = andamento(indice);
-    if (a.fechando) {
+    StationWork& a = work(indice);
+    if (a.closing) {
         // The close under way marks it offline and frees its channel instead of going on.
-        a.falhaDurante = true;
+        a.failedWhileClosing = true;
         return;
     }
     // Closed, marked offline and its channel freed (the reconnection opens a new one).
-    iniciaFechamento(indice, *r, MotivoFechamento::Falha, DataHoraArquivo(relogio_), nullptr);
+    beginClose(indice, *r, CloseReason::Failure, DataHoraArquivo(relogio_), nullptr);
 }
 
 } // namespace engine

@@ -43,10 +43,10 @@ struct ConfiguracaoMotor {
     int esperaBufferPassoMs = 10;
     int esperaBufferLimiteMs = 15'000;
     // Stations whose network steps (open, HLS attempt, buffer wait) run at the same time, at the
-    // start, in the reconnection passes; one whose steps have lasted aberturaLentaMs (real) no
+    // start, in the reconnection passes; one whose steps have lasted slowOpenMs (real) no
     // longer counts (0: it counts until it ends).
-    int aberturasSimultaneas = 16;
-    int aberturaLentaMs = 2'000;
+    int parallelOpens = 16;
+    int slowOpenMs = 2'000;
 };
 
 // What the engine needs from the outside world besides the sound layer and the clock.

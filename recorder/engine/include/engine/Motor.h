@@ -4,18 +4,18 @@
 // layer's callbacks run there). One worker applies every change to the recording list, one job
 // at a time, in the order asked. Nothing that waits on the network or on an encoder runs on it:
 // - each station's network steps (open, HLS attempt, buffer wait) run on the opener, at most
-//   aberturasSimultaneas at a time, and the worker applies what each finds as it comes
-//   (MotorAbertura.cpp);
+//   parallelOpens at a time, and the worker applies what each finds as it comes
+//   (MotorOpening.cpp);
 // - closing files runs on the closer, every station at once: a rotation or a stop ends every
 //   feed at the same moment, the encoders drain their queues together, and each station's
 //   rename, backup and next file follow as soon as its own encoder has finished
-//   (MotorFechamento.cpp);
+//   (MotorClosing.cpp);
 // - retention passes, read-outs and the recovery of files a crash left run on the
-//   housekeeping queue (MotorManutencao.cpp).
-// Supervision (download reports, dead channels, reconnection, overload) is MotorSupervisao.cpp;
+//   housekeeping queue (MotorHousekeeping.cpp).
+// Supervision (download reports, dead channels, reconnection, overload) is MotorSupervision.cpp;
 // unexpected failures MotorFalhas.cpp. This file's class is the façade: start, stop, rotation.
 //
-// Lock order: aberturasM_ before the recording list's and the pools' own locks; no lock is
+// Lock order: opensMutex_ before the recording list's and the pools' own locks; no lock is
 // held while a job, task or callback runs.
 //
 // What a window would show goes out through the signals below, from any thread; receivers
@@ -52,10 +52,10 @@
 namespace engine {
 
 // How StartGravacao enters a new file in the recording list.
-enum class ModoGravacao : std::uint8_t {
-    Inicio = 0,         // first file of a station at the start of recording
-    ProximoArquivo = 1, // next file on the same channel (rotation, cut)
-    Reconexao = 2,      // first file on a reopened channel
+enum class StartMode : std::uint8_t {
+    FirstFile = 0, // first file of a station at the start of recording
+    NextFile = 1,  // next file on the same channel (rotation, cut)
+    Reopened = 2,  // first file on a reopened channel (reconnection)
 };
 
 class Motor : public QObject {
@@ -142,31 +142,31 @@ protected:
     bool event(QEvent* e) override;
 
 private:
-    // Why a station's file is closed, and so what follows once it is (MotorFechamento.cpp).
-    enum class MotivoFechamento {
-        Rotacao, // the next file on the same channel
-        Corte,   // the same, for one station (cut button, an encoder that ended)
-        Parada,  // its channel is freed
-        Queda,   // the station dropped: it is marked offline
-        Falha,   // an unexpected failure: marked offline and its channel freed
+    // Why a station's file is closed, and so what follows once it is (MotorClosing.cpp).
+    enum class CloseReason {
+        Rotation, // the next file on the same channel
+        Cut,      // the same, for one station (cut button, an encoder that ended)
+        Stop,     // its channel is freed
+        Drop,     // the station dropped: it is marked offline
+        Failure,  // an unexpected failure: marked offline and its channel freed
     };
     // What is under way for one station (worker only; index of the recording list).
-    struct Andamento {
-        bool abrindo = false;      // its network steps run on the opener
-        bool fechando = false;     // its file is being closed
-        bool quedaDurante = false; // it dropped while closing
-        bool falhaDurante = false; // it failed while closing
+    struct StationWork {
+        bool opening = false;             // its network steps run on the opener
+        bool closing = false;             // its file is being closed
+        bool droppedWhileClosing = false; // it dropped while closing
+        bool failedWhileClosing = false;  // it failed while closing
     };
     // The stations one rotation closes (worker only).
-    struct Rotacao {
+    struct RotationRound {
         QDateTime t1;
-        int pendentes = 0;
+        int pending = 0;
     };
     // What one reconnection pass brought back (worker only).
-    struct PassoReconexao {
-        int pendentes = 0;
-        int voltaram = 0;
-        int falharam = 0;
+    struct ReconnectionPass {
+        int pending = 0;
+        int back = 0;
+        int failed = 0;
     };
 
     // --- Façade (Motor.cpp) ---
@@ -179,44 +179,44 @@ private:
     void StopGravacao(bool paradaManual);
     void StopGravacaoSelecionado(int indice);
     // Engine thread: job `nome` runs on the worker once no stop is in progress.
-    void depoisDaParada(const std::string& nome, std::function<void()> trabalho);
+    void afterStop(const std::string& nome, std::function<void()> trabalho);
     void reinicia();
     // Worker. A new file on the channel for the station's entry; false when no encoder command
     // could be made. inicio: the file's start stamp (empty: now).
-    bool StartGravacao(audio::Handle canal, const TRadio& estacao, ModoGravacao modo, int indice,
+    bool StartGravacao(audio::Handle canal, const TRadio& estacao, StartMode modo, int indice,
                        const QString& inicio = {});
     void TocaCanaisConectados();
-    Andamento& andamento(int indice);
+    StationWork& work(int indice);
 
-    // --- Opens (MotorAbertura.cpp) ---
+    // --- Opens (MotorOpening.cpp) ---
     // Worker: station i's network steps go to the opener; what they find comes back to the
-    // worker (aplicaAbertura), unless a stop came meanwhile.
-    void pedeAbertura(int i, const QByteArray& url, const QString& nome, bool reconexao,
-                      std::shared_ptr<PassoReconexao> passo);
+    // worker (applyOpen), unless a stop came meanwhile.
+    void requestOpen(int i, const QByteArray& url, const QString& nome, bool reconexao,
+                     std::shared_ptr<ReconnectionPass> pass);
     // Worker: station i's open ended with canal (0: failed with the sound layer's error erro).
-    void aplicaAbertura(int i, audio::Handle canal, int erro, bool excecao, bool reconexao,
-                        const std::shared_ptr<PassoReconexao>& passo);
-    void fimDoPasso(const PassoReconexao& passo);
+    void applyOpen(int i, audio::Handle canal, int erro, bool excecao, bool reconexao,
+                   const std::shared_ptr<ReconnectionPass>& pass);
+    void passEnded(const ReconnectionPass& pass);
     // Opener threads: given up as soon as the recording of that generation has been stopped.
-    audio::Handle abreStreaming(const QByteArray& url, int geracao);
-    bool esperaBuffer(audio::Handle canal, int geracao);
-    void preparaCanal(audio::Handle canal, int indice);
+    audio::Handle openStream(const QByteArray& url, int geracao);
+    bool waitForBuffer(audio::Handle canal, int geracao);
+    void prepareChannel(audio::Handle canal, int indice);
     // Opens of the current recording, their end, and their abandon by a stop (any thread).
-    int aberturasEmCurso() const;
-    void abandonaAberturas();
-    bool aberturaAtual(int geracao) const;
-    void terminaAbertura(int geracao);
+    int opensInProgress() const;
+    void abandonOpens();
+    bool openIsCurrent(int geracao) const;
+    void openEnded(int geracao);
 
-    // --- Closing files (MotorFechamento.cpp) ---
+    // --- Closing files (MotorClosing.cpp) ---
     // Worker: station i's file (entry r) is closed on the closer with end stamp fim.
-    void iniciaFechamento(int i, const TRadio& r, MotivoFechamento motivo, const QString& fim,
-                          std::shared_ptr<Rotacao> rotacao);
+    void beginClose(int i, const TRadio& r, CloseReason motivo, const QString& fim,
+                    std::shared_ptr<RotationRound> round);
     // Worker: what follows the close of station i, as its motive says.
-    void concluiFechamento(int i, const TRadio& r, MotivoFechamento motivo, const QString& fim,
-                           const std::shared_ptr<Rotacao>& rotacao, const std::exception_ptr& falha);
-    void terminaRotacao(const Rotacao& rotacao);
+    void closeEnded(int i, const TRadio& r, CloseReason motivo, const QString& fim,
+                    const std::shared_ptr<RotationRound>& round, const std::exception_ptr& falha);
+    void rotationEnded(const RotationRound& round);
     // Worker: the stop has closed every file: the list is emptied, the jobs held back run.
-    void terminaParada();
+    void stopEnded();
     // Any thread: stops the encoder, gives the file its final name (start + "a" + fim) and asks
     // for its backup copy.
     void FechaArquivoGravacao(const TRadio& r, const QString& fim);
@@ -227,7 +227,7 @@ private:
     void RemoverRadioDaListaDeGravacao(int indice);
     void recuperaProvisorios();
 
-    // --- Supervision (MotorSupervisao.cpp) ---
+    // --- Supervision (MotorSupervision.cpp) ---
     // Sound layer threads.
     void StatusDoDownload(const char* data, std::size_t length);
     void SincronizacaoDeCanal(audio::Handle canal);
@@ -235,9 +235,9 @@ private:
     void relatorioBuffer(const QString& texto);
     void relatorioParado(audio::Handle canal);
     // Any thread: the reconnection timer, at its first interval, with the attempts counted anew.
-    void armaReconexao();
+    void armReconnection();
     void TimerReconectandoTimer();
-    void verificaCanais();
+    void checkChannels();
     // A station whose encoder ended by itself (killed, its disk full) while its channel plays:
     // its file is closed and a new one begun at once, then at most once a minute while new
     // ones keep failing. The sound layer holds the sound of the gap for the new file.
@@ -248,10 +248,10 @@ private:
     bool CanalParado(audio::Handle canal) const;
     QString StatusCanal(audio::Handle canal, const QString& nome) const;
 
-    // --- Housekeeping (MotorManutencao.cpp) ---
+    // --- Housekeeping (MotorHousekeeping.cpp) ---
     void TimerAtualizaInformacaoTimer();
     // The memory watchdog; true when it restarts the program.
-    bool verificaMemoria();
+    bool checkMemory();
     void limpaPastas(bool apenasPequenos, bool virada);
     // Recording folders of the stations, and the files being written now (never deleted).
     QStringList pastasDasEstacoes() const;
@@ -315,24 +315,24 @@ private:
     std::atomic<qint64> limiteMemoriaKiB;
     std::atomic<bool> iniciando_{false};
     // A stop is closing files (set and cleared on the worker).
-    std::atomic<bool> parando_{false};
+    std::atomic<bool> stopping_{false};
     // Files being closed now (changed on the worker).
-    std::atomic<int> fechamentos_{0};
+    std::atomic<int> closesRunning_{0};
     // Counts the stops: an open begun before the latest one is abandoned and its channel freed.
-    // Changed under aberturasM_, read anywhere.
-    std::atomic<int> geracao_{0};
-    mutable std::mutex aberturasM_;
-    std::condition_variable aberturasCv_;
-    int aberturasAtuais_ = 0; // guarded by aberturasM_: opens of the current recording
+    // Changed under opensMutex_, read anywhere.
+    std::atomic<int> generation_{0};
+    mutable std::mutex opensMutex_;
+    std::condition_variable opensCv_;
+    int opensRunning_ = 0; // guarded by opensMutex_: opens of the current recording
 
     // Worker only.
-    std::vector<Andamento> andamento_;
-    int rotacoes_ = 0; // rotations still closing files
+    std::vector<StationWork> stationWork_;
+    int rotationsRunning_ = 0; // rotations still closing files
     struct {
         QDateTime t1;
-        std::set<int> pendentes; // stations whose close the stop waits for
-    } parada_;
-    std::vector<std::pair<std::string, std::function<void()>>> aposParada_;
+        std::set<int> pending; // stations whose close the stop waits for
+    } stop_;
+    std::vector<std::pair<std::string, std::function<void()>>> afterStop_;
 
     // Engine thread only.
     bool encerrando_ = false;
@@ -351,13 +351,13 @@ private:
     // Its thread ends after those that ask it for copies, before the rest.
     std::unique_ptr<BackupCopier> copiador_;
     // Retention passes, recovery, the delete-all command.
-    std::unique_ptr<WorkQueue> manutencao_;
+    std::unique_ptr<WorkQueue> housekeeping_;
     // Its thread must end before anything the jobs use goes away.
     std::unique_ptr<WorkQueue> trabalhador_;
     // Closing files: as many at a time as there are stations to close.
-    std::unique_ptr<TaskPool> fechador_;
+    std::unique_ptr<TaskPool> closer_;
     // Last: its opens hand their results to the worker.
-    std::unique_ptr<TaskPool> abridor_;
+    std::unique_ptr<TaskPool> opener_;
 };
 
 } // namespace engine

@@ -13,52 +13,52 @@
 
 namespace engine {
 
-void Motor::iniciaFechamento(int i, const TRadio& r, MotivoFechamento motivo, const QString& fim,
-                             std::shared_ptr<Rotacao> rotacao) {
-    andamento(i).fechando = true;
-    ++fechamentos_;
-    fechador_->post([this, i, r, motivo, fim, rotacao = std::move(rotacao)] {
+void Motor::beginClose(int i, const TRadio& r, CloseReason motivo, const QString& fim,
+                       std::shared_ptr<RotationRound> round) {
+    work(i).closing = true;
+    ++closesRunning_;
+    closer_->post([this, i, r, motivo, fim, round = std::move(round)] {
         std::exception_ptr falha;
         try {
             FechaArquivoGravacao(r, fim);
         } catch (...) {
             falha = std::current_exception();
         }
-        trabalhador_->post("fechamento", [this, i, r, motivo, fim, rotacao, falha] {
-            concluiFechamento(i, r, motivo, fim, rotacao, falha);
+        trabalhador_->post("fechamento", [this, i, r, motivo, fim, round, falha] {
+            closeEnded(i, r, motivo, fim, round, falha);
         });
     });
 }
 
-void Motor::concluiFechamento(int i, const TRadio& r, MotivoFechamento motivo, const QString& fim,
-                              const std::shared_ptr<Rotacao>& rotacao, const std::exception_ptr& falha) {
+void Motor::closeEnded(int i, const TRadio& r, CloseReason motivo, const QString& fim,
+                       const std::shared_ptr<RotationRound>& round, const std::exception_ptr& falha) {
     // Whatever follows, the close is over (also when what follows throws).
     struct Fim {
         Motor* motor;
-        const std::shared_ptr<Rotacao>& rotacao;
+        const std::shared_ptr<RotationRound>& round;
         ~Fim() {
-            --motor->fechamentos_;
-            if (rotacao && --rotacao->pendentes == 0) {
+            --motor->closesRunning_;
+            if (round && --round->pending == 0) {
                 try {
-                    motor->terminaRotacao(*rotacao);
+                    motor->rotationEnded(*round);
                 } catch (...) {
                     motor->falhaNoTrabalho("rotacao", std::current_exception());
                 }
             }
         }
-    } fimDoFechamento{this, rotacao};
+    } closeDone{this, round};
 
-    Andamento& a = andamento(i);
-    a.fechando = false;
-    const bool queda = std::exchange(a.quedaDurante, false);
-    const bool falhou = std::exchange(a.falhaDurante, false);
+    StationWork& a = work(i);
+    a.closing = false;
+    const bool queda = std::exchange(a.droppedWhileClosing, false);
+    const bool falhou = std::exchange(a.failedWhileClosing, false);
 
-    if (parando_ && parada_.pendentes.erase(i) > 0) {
+    if (stopping_ && stop_.pending.erase(i) > 0) {
         if (falha)
             falhaAoCortar(i, r.Nome, true, falha);
         LiberaCanal(r.HandleID);
-        if (parada_.pendentes.empty())
-            terminaParada();
+        if (stop_.pending.empty())
+            stopEnded();
         return;
     }
     if (falha) {
@@ -68,35 +68,35 @@ void Motor::concluiFechamento(int i, const TRadio& r, MotivoFechamento motivo, c
     // Its entry, if it still holds the channel just closed and is connected.
     const auto atual = ListaRadioGravando_.entrada(i);
     const bool mesma = atual && atual->Conectado && atual->HandleID == r.HandleID;
-    if (motivo == MotivoFechamento::Falha || falhou) {
+    if (motivo == CloseReason::Failure || falhou) {
         if (mesma)
             ListaRadioGravando_.MarcaDesconectado(i);
         // Its channel goes too: the reconnection opens a new one. The report the freed channel
         // sends finds the station offline already.
         LiberaCanal(r.HandleID);
-    } else if (motivo == MotivoFechamento::Queda || queda) {
+    } else if (motivo == CloseReason::Drop || queda) {
         if (mesma)
             ListaRadioGravando_.MarcaDesconectado(i);
     } else if (mesma && Gravando_) {
         // Rotation or cut: the next file on the same channel. Its sound begins where the last
         // file's ended (the sound layer held it meanwhile), so it is stamped with that moment.
         try {
-            StartGravacao(r.HandleID, *atual, ModoGravacao::ProximoArquivo, i, fim);
+            StartGravacao(r.HandleID, *atual, StartMode::NextFile, i, fim);
         } catch (...) {
             falhaAoCortar(i, r.Nome, false, std::current_exception());
         }
     }
-    if (motivo == MotivoFechamento::Corte)
+    if (motivo == CloseReason::Cut)
         copiador_->retry(); // copies that failed before: the backup folder may be back
 }
 
-void Motor::terminaRotacao(const Rotacao& rotacao) {
-    --rotacoes_;
+void Motor::rotationEnded(const RotationRound& round) {
+    --rotationsRunning_;
     const QDateTime t2 = relogio_.now();
     log(QStringLiteral("    >>>> [ StopGravacaoTodos T1] = ") +
-        rotacao.t1.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" [T2] = ") +
+        round.t1.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" [T2] = ") +
         t2.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" [DIF] = ") +
-        QString::number(rotacao.t1.msecsTo(t2)));
+        QString::number(round.t1.msecsTo(t2)));
     // A rotation that finishes after the operator stopped must not wake the rotation timer.
     if (!ParadaManual && Gravando_)
         TimerRecord->start();
@@ -105,7 +105,7 @@ void Motor::terminaRotacao(const Rotacao& rotacao) {
         deps_.devolveMemoria();
 }
 
-void Motor::terminaParada() {
+void Motor::stopEnded() {
     // Entries go from the last to the first, once no close refers to an index any more.
     for (int i = ListaRadioGravando_.tamanho() - 1; i >= 0; --i) {
         const auto r = ListaRadioGravando_.entrada(i);
@@ -121,16 +121,16 @@ void Motor::terminaParada() {
     log(QStringLiteral("*****>> (PARANDO TUDO MANUALMENTE) Limpando a Lista de gravação = ") + hora());
     const QDateTime t2 = relogio_.now();
     log(QStringLiteral("    >>>> [ StopGravacaoTodos T1] = ") +
-        parada_.t1.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" [T2] = ") +
+        stop_.t1.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" [T2] = ") +
         t2.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" [DIF] = ") +
-        QString::number(parada_.t1.msecsTo(t2)));
-    andamento_.clear();
+        QString::number(stop_.t1.msecsTo(t2)));
+    stationWork_.clear();
     copiador_->retry();
     if (deps_.devolveMemoria)
         deps_.devolveMemoria();
-    parando_ = false;
+    stopping_ = false;
     // What waited for the stop (the clean-up, the end, a new start), in the order asked.
-    auto adiados = std::exchange(aposParada_, {});
+    auto adiados = std::exchange(afterStop_, {});
     for (auto& [nome, trabalho] : adiados)
         trabalhador_->post(nome, std::move(trabalho));
 }

@@ -1,5 +1,5 @@
 // Opening stations: each station's network steps (stream open, HLS attempt, buffer wait) run on
-// the opener, at most aberturasSimultaneas at a time, for the start of recording and the
+// the opener, at most parallelOpens at a time, for the start of recording and the
 // reconnection passes alike. The worker applies what each open found as soon as it ends: entry
 // i stays station i, and a station that never answers holds up no other.
 
@@ -15,44 +15,44 @@
 
 namespace engine {
 
-int Motor::aberturasEmCurso() const {
-    std::lock_guard l(aberturasM_);
-    return aberturasAtuais_;
+int Motor::opensInProgress() const {
+    std::lock_guard l(opensMutex_);
+    return opensRunning_;
 }
 
-void Motor::abandonaAberturas() {
+void Motor::abandonOpens() {
     {
-        std::lock_guard l(aberturasM_);
-        ++geracao_;
-        aberturasAtuais_ = 0;
+        std::lock_guard l(opensMutex_);
+        ++generation_;
+        opensRunning_ = 0;
     }
-    aberturasCv_.notify_all();
+    opensCv_.notify_all();
 }
 
-bool Motor::aberturaAtual(int geracao) const {
-    return geracao_.load() == geracao;
+bool Motor::openIsCurrent(int geracao) const {
+    return generation_.load() == geracao;
 }
 
-void Motor::terminaAbertura(int geracao) {
+void Motor::openEnded(int geracao) {
     {
-        std::lock_guard l(aberturasM_);
-        if (geracao_.load() != geracao || aberturasAtuais_ == 0)
+        std::lock_guard l(opensMutex_);
+        if (generation_.load() != geracao || opensRunning_ == 0)
             return;
-        --aberturasAtuais_;
+        --opensRunning_;
     }
-    aberturasCv_.notify_all();
+    opensCv_.notify_all();
 }
 
-audio::Handle Motor::abreStreaming(const QByteArray& url, int geracao) {
+audio::Handle Motor::openStream(const QByteArray& url, int geracao) {
     const std::string u = url.toStdString();
     const auto cb = protegido(
         "StatusDoDownload", [this](const char* data, std::size_t length) { StatusDoDownload(data, length); });
     audio::Handle canal = som_.openUrl(u, cb);
-    if (canal == 0 && aberturaAtual(geracao))
+    if (canal == 0 && openIsCurrent(geracao))
         canal = som_.openHlsUrl(u, cb);
     if (canal == 0)
         return 0;
-    if (!esperaBuffer(canal, geracao)) {
+    if (!waitForBuffer(canal, geracao)) {
         // Never buffered in time: the station counts as not opened.
         som_.freeChannel(canal);
         audio::setLastError(audio::ErrorTimeout);
@@ -61,7 +61,7 @@ audio::Handle Motor::abreStreaming(const QByteArray& url, int geracao) {
     return canal;
 }
 
-bool Motor::esperaBuffer(audio::Handle canal, int geracao) {
+bool Motor::waitForBuffer(audio::Handle canal, int geracao) {
     // Until more than 75 % of the download buffer is filled, polled every 10 ms for at most 15 s.
     QElapsedTimer t;
     t.start();
@@ -74,13 +74,13 @@ bool Motor::esperaBuffer(audio::Handle canal, int geracao) {
         const auto p = static_cast<std::uint64_t>((baixado - atual) * 100 / static_cast<std::int64_t>(fim));
         if (p > 75)
             return true;
-        if (t.elapsed() >= config_.esperaBufferLimiteMs || !aberturaAtual(geracao))
+        if (t.elapsed() >= config_.esperaBufferLimiteMs || !openIsCurrent(geracao))
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(std::max(1, config_.esperaBufferPassoMs)));
     }
 }
 
-void Motor::preparaCanal(audio::Handle canal, int indice) {
+void Motor::prepareChannel(audio::Handle canal, int indice) {
     if (indice == 0) {
         emit CanalSpectrum(canal);
         som_.setVolume(canal, SomAtivo ? 0.5F : 0.0F);
@@ -91,16 +91,16 @@ void Motor::preparaCanal(audio::Handle canal, int indice) {
         canal, protegido("SincronizacaoDeCanal", [this](audio::Handle h) { SincronizacaoDeCanal(h); }));
 }
 
-void Motor::pedeAbertura(int i, const QByteArray& url, const QString& nome, bool reconexao,
-                         std::shared_ptr<PassoReconexao> passo) {
+void Motor::requestOpen(int i, const QByteArray& url, const QString& nome, bool reconexao,
+                        std::shared_ptr<ReconnectionPass> pass) {
     int geracao = 0;
     {
-        std::lock_guard l(aberturasM_);
-        geracao = geracao_.load();
-        ++aberturasAtuais_;
+        std::lock_guard l(opensMutex_);
+        geracao = generation_.load();
+        ++opensRunning_;
     }
-    andamento(i).abrindo = true;
-    abridor_->post([this, i, url, nome, reconexao, passo = std::move(passo), geracao] {
+    work(i).opening = true;
+    opener_->post([this, i, url, nome, reconexao, pass = std::move(pass), geracao] {
         if (!reconexao)
             emit MostraStatus(QStringLiteral("Carregando: ") + nome, false);
         audio::Handle canal = 0;
@@ -109,7 +109,7 @@ void Motor::pedeAbertura(int i, const QByteArray& url, const QString& nome, bool
         // A failure here counts as a station that could not be opened (and a thread of its own
         // must not let anything escape).
         try {
-            canal = abreStreaming(url, geracao);
+            canal = openStream(url, geracao);
             erro = audio::lastError();
         } catch (...) {
             excecao = true;
@@ -117,36 +117,36 @@ void Motor::pedeAbertura(int i, const QByteArray& url, const QString& nome, bool
                             std::current_exception());
         }
         try {
-            if (!aberturaAtual(geracao)) {
+            if (!openIsCurrent(geracao)) {
                 // A stop came meanwhile: nothing of this open is kept.
                 if (canal != 0)
                     som_.freeChannel(canal);
                 return;
             }
-            trabalhador_->post("abertura", [this, i, canal, erro, excecao, reconexao, passo, geracao] {
+            trabalhador_->post("abertura", [this, i, canal, erro, excecao, reconexao, pass, geracao] {
                 // Counted until applied, also when applying throws.
                 struct Fim {
                     Motor* motor;
                     int geracao;
-                    ~Fim() { motor->terminaAbertura(geracao); }
+                    ~Fim() { motor->openEnded(geracao); }
                 } fim{this, geracao};
-                if (!aberturaAtual(geracao)) {
+                if (!openIsCurrent(geracao)) {
                     if (canal != 0)
                         som_.freeChannel(canal);
                     return;
                 }
-                aplicaAbertura(i, canal, erro, excecao, reconexao, passo);
+                applyOpen(i, canal, erro, excecao, reconexao, pass);
             });
         } catch (...) {
             falhaInesperada(QStringLiteral("abertura"), std::current_exception());
-            terminaAbertura(geracao);
+            openEnded(geracao);
         }
     });
 }
 
-void Motor::aplicaAbertura(int i, audio::Handle canal, int erro, bool excecao, bool reconexao,
-                           const std::shared_ptr<PassoReconexao>& passo) {
-    andamento(i).abrindo = false;
+void Motor::applyOpen(int i, audio::Handle canal, int erro, bool excecao, bool reconexao,
+                      const std::shared_ptr<ReconnectionPass>& pass) {
+    work(i).opening = false;
     const auto r = ListaRadioGravando_.entrada(i);
     if (!r) {
         if (canal != 0)
@@ -160,7 +160,7 @@ void Motor::aplicaAbertura(int i, audio::Handle canal, int erro, bool excecao, b
             return;
         log(QStringLiteral("   ##(TEM RADIO OFFLINE NO INICIO) Iniciando timer para Reconectar às ") +
             hora());
-        armaReconexao();
+        armReconnection();
     };
     bool voltou = false;
     if (canal == 0) {
@@ -173,11 +173,11 @@ void Motor::aplicaAbertura(int i, audio::Handle canal, int erro, bool excecao, b
         }
     } else {
         try {
-            preparaCanal(canal, i);
+            prepareChannel(canal, i);
             // Playing before the entry says connected: the dead-channel check must not take it
             // for a stopped channel.
             som_.play(canal);
-            voltou = StartGravacao(canal, *r, reconexao ? ModoGravacao::Reconexao : ModoGravacao::Inicio, i);
+            voltou = StartGravacao(canal, *r, reconexao ? StartMode::Reopened : StartMode::FirstFile, i);
         } catch (...) {
             voltou = false;
             if (!reconexao)
@@ -199,21 +199,21 @@ void Motor::aplicaAbertura(int i, audio::Handle canal, int erro, bool excecao, b
                 offlineNoInicio();
         }
     }
-    if (!passo)
+    if (!pass)
         return;
-    ++(voltou ? passo->voltaram : passo->falharam);
-    if (--passo->pendentes == 0)
-        fimDoPasso(*passo);
+    ++(voltou ? pass->back : pass->failed);
+    if (--pass->pending == 0)
+        passEnded(*pass);
 }
 
-void Motor::fimDoPasso(const PassoReconexao& passo) {
+void Motor::passEnded(const ReconnectionPass& pass) {
     // Passes overlap: the timer goes off only when no station is left offline or opening.
     const bool algumAbrindo =
-        std::any_of(andamento_.begin(), andamento_.end(), [](const Andamento& a) { return a.abrindo; });
+        std::any_of(stationWork_.begin(), stationWork_.end(), [](const StationWork& a) { return a.opening; });
     bool algumaFora = false;
     for (const TRadio& e : ListaRadioGravando_.copia())
         algumaFora = algumaFora || !e.Conectado;
-    if (passo.voltaram > 0 && passo.falharam == 0 && !algumAbrindo && !algumaFora) {
+    if (pass.back > 0 && pass.failed == 0 && !algumAbrindo && !algumaFora) {
         StreamingsConectados_ = true;
         TimerReconectando->stop();
         log(QStringLiteral("      (DESATIVANDO)  TimerReconectando às = ") + hora() +

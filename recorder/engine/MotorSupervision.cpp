@@ -87,7 +87,7 @@ void Motor::relatorioBuffer(const QString& texto) {
     }
 }
 
-void Motor::armaReconexao() {
+void Motor::armReconnection() {
     TentativasReconexao_ = 0;
     TimerReconectando->setInterval(IntervaloPrimeiraReconexaoMs);
     TimerReconectando->start();
@@ -103,7 +103,7 @@ void Motor::relatorioParado(audio::Handle canal) {
     // The reconnection is armed before the station is marked offline: whoever sees the station
     // offline also sees the reconnection pending.
     if (!TimerReconectando->active()) {
-        armaReconexao();
+        armReconnection();
         log(QStringLiteral("     (#WNDPROC#)   Ativando TimerReconectando ") +
             QString::number(TimerReconectando->interval()) + QStringLiteral(" às ") + hora());
     }
@@ -114,18 +114,18 @@ void Motor::streamingParado(audio::Handle canal) {
     const int indice = ListaRadioGravando_.RetornaIndiceDoStreamingDesconectado(canal);
     emit streamingDesconectado(indice);
     emit MostraStatus(QString(), false);
-    if (indice < 0 || parando_)
+    if (indice < 0 || stopping_)
         return;
     const auto r = ListaRadioGravando_.entrada(indice);
     if (!r || !r->Conectado)
         return; // offline already: its file was closed when it dropped
-    Andamento& a = andamento(indice);
-    if (a.fechando) {
+    StationWork& a = work(indice);
+    if (a.closing) {
         // Its file is being closed already; that close marks it offline instead of going on.
-        a.quedaDurante = true;
+        a.droppedWhileClosing = true;
         return;
     }
-    iniciaFechamento(indice, *r, MotivoFechamento::Queda, DataHoraArquivo(relogio_), nullptr);
+    beginClose(indice, *r, CloseReason::Drop, DataHoraArquivo(relogio_), nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -139,7 +139,7 @@ void Motor::TimerReconectandoTimer() {
 }
 
 void Motor::TentaReconectarNoStreaming() {
-    if (!Gravando_ || parando_)
+    if (!Gravando_ || stopping_)
         return; // the operator stopped while this pass waited
     if (TimerReconectando->active() && QuedaGeral) {
         QuedaGeral = false;
@@ -157,21 +157,21 @@ void Motor::TentaReconectarNoStreaming() {
     if (internet && Gravando_) {
         // Each offline station is opened on its own; the pass is summed up when the last of
         // its opens is applied. A station still opening (a slow server) is left to that open.
-        auto passo = std::make_shared<PassoReconexao>();
+        auto pass = std::make_shared<ReconnectionPass>();
         const int n = ListaRadioGravando_.tamanho();
         for (int i = 0; i < n; ++i) {
             const auto r = ListaRadioGravando_.entrada(i);
-            if (!r || r->Conectado || andamento(i).abrindo || andamento(i).fechando)
+            if (!r || r->Conectado || work(i).opening || work(i).closing)
                 continue;
             log(QStringLiteral("    ##(TIMER) Tentando Reconectar na Rádio: ") + r->Nome +
                 QStringLiteral(" às ") + hora());
-            ++passo->pendentes;
-            pedeAbertura(i, r->URL, r->Nome, true, passo);
+            ++pass->pending;
+            requestOpen(i, r->URL, r->Nome, true, pass);
         }
     }
     TocaCanaisConectados();
     // A rotation in progress turns the timer on itself when it ends.
-    if (!TimerRecord->active() && rotacoes_ == 0 && trabalhador_->waiting("rotacao") == 0) {
+    if (!TimerRecord->active() && rotationsRunning_ == 0 && trabalhador_->waiting("rotacao") == 0) {
         TimerRecord->start();
         log(QStringLiteral("    (REATIVANDO TIMER RECORD) às = ") + hora() + QStringLiteral(" ... "));
         log(QString());
@@ -187,13 +187,13 @@ void Motor::TentaReconectarNoStreaming() {
 // Dead channels and encoders
 
 void Motor::TimerVerificarGravacaoTimer() {
-    if (verificaMemoria())
+    if (checkMemory())
         return;
     if (Gravando_)
-        verificaCanais();
+        checkChannels();
 }
 
-void Motor::verificaCanais() {
+void Motor::checkChannels() {
     log(QString());
     log(QStringLiteral("===< VERIFICANDO CANAIS >=============== ") + hora());
     const auto entradas = ListaRadioGravando_.copia();
@@ -221,7 +221,7 @@ void Motor::verificaCanais() {
 void Motor::vigiaEncoders() {
     // Only while nothing is under way: a cut, a stop or an open leaves an encoder ended for a
     // moment.
-    if (!Gravando_ || iniciando_ || parando_ || fechamentos_ > 0 || !trabalhador_->idle())
+    if (!Gravando_ || iniciando_ || stopping_ || closesRunning_ > 0 || !trabalhador_->idle())
         return;
     const QDateTime agora = relogio_.now();
     const auto entradas = ListaRadioGravando_.copia();

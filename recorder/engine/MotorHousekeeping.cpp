@@ -16,7 +16,7 @@ void Motor::TimerAtualizaInformacaoTimer() {
     const auto leitura = contagem_.tick(agora, Gravando_);
     emit leituraContagem(leitura.dias, leitura.tempo);
     if (leitura.executarVirada)
-        manutencao_->post("virada", [this] { limpaPastas(false, true); });
+        housekeeping_->post("virada", [this] { limpaPastas(false, true); });
     vigiaEncoders();
 
     // The disk is measured at most four times a real second, however fast the clock runs.
@@ -30,7 +30,7 @@ void Motor::TimerAtualizaInformacaoTimer() {
         emit leituraDisco(d->livreMB, d->totalMB, d->percentual);
 }
 
-bool Motor::verificaMemoria() {
+bool Motor::checkMemory() {
     if (!deps_.memoriaKiB || reiniciando_)
         return false;
     const auto kib = deps_.memoriaKiB();
@@ -54,8 +54,8 @@ namespace {
 // Files never deleted by a pass: those of the recording list and every file with a provisional
 // name changed lately (a file that a start or a cut makes while the pass runs is one, and is
 // not in the list the pass took).
-QSet<QString> protegidos(QSet<QString> emUso, const QStringList& pastas, const QDateTime& agora,
-                         qint64 idadeMs) {
+QSet<QString> protectedFiles(QSet<QString> emUso, const QStringList& pastas, const QDateTime& agora,
+                             qint64 idadeMs) {
     for (const QString& pasta : pastas)
         if (!pasta.isEmpty())
             for (const ArquivoProvisorio& p : ProcuraProvisorios(pasta))
@@ -69,9 +69,9 @@ QSet<QString> protegidos(QSet<QString> emUso, const QStringList& pastas, const Q
 void Motor::limpaPastas(bool apenasPequenos, bool virada) {
     const QStringList pastas = pastasDasEstacoes();
     const QDateTime agora = relogio_.now();
-    const auto r =
-        storage::LimpaPastasGravacao(pastas, apenasPequenos, config_.iDiasGravar, agora,
-                                     protegidos(arquivosEmUso(), pastas, agora, config_.idadeRecuperacaoMs));
+    const auto r = storage::LimpaPastasGravacao(
+        pastas, apenasPequenos, config_.iDiasGravar, agora,
+        protectedFiles(arquivosEmUso(), pastas, agora, config_.idadeRecuperacaoMs));
     for (const QString& a : r.apagados)
         log(QStringLiteral("## APAGADO ") + a + QStringLiteral(" às ") + hora());
     if (virada)
@@ -80,9 +80,10 @@ void Motor::limpaPastas(bool apenasPequenos, bool virada) {
 }
 
 void Motor::BExcluirTodosClick() {
-    manutencao_->post("limpeza", [this] {
+    housekeeping_->post("limpeza", [this] {
         const QStringList pastas = pastasDasEstacoes();
-        const auto emUso = protegidos(arquivosEmUso(), pastas, relogio_.now(), config_.idadeRecuperacaoMs);
+        const auto emUso =
+            protectedFiles(arquivosEmUso(), pastas, relogio_.now(), config_.idadeRecuperacaoMs);
         for (const QString& a : storage::ExcluiTodosArquivos(pastas, emUso).apagados)
             log(QStringLiteral("## APAGADO ") + a + QStringLiteral(" às ") + hora());
     });
