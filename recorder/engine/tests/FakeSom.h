@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
@@ -30,7 +32,14 @@ public:
         bool livre = false;
     };
 
-    ~FakeSom() override { junta(); }
+    ~FakeSom() override {
+        {
+            std::lock_guard l(m_);
+            travados_.clear();
+        }
+        cv_.notify_all();
+        junta();
+    }
 
     void online(const std::string& url, bool sim) {
         std::lock_guard l(m_);
@@ -42,6 +51,51 @@ public:
     void lento(const std::string& url) {
         std::lock_guard l(m_);
         lentos_.insert(url);
+    }
+    // A server that accepts and never answers: opens of url wait until solta(url) (or the fake
+    // goes), then fail.
+    void trava(const std::string& url) {
+        std::lock_guard l(m_);
+        travados_.insert(url);
+    }
+    void solta(const std::string& url) {
+        {
+            std::lock_guard l(m_);
+            travados_.erase(url);
+        }
+        cv_.notify_all();
+    }
+    void soltaTodos() {
+        {
+            std::lock_guard l(m_);
+            travados_.clear();
+        }
+        cv_.notify_all();
+    }
+    // Opens waiting in openUrl now, and the most there were at once.
+    int abrindo() const {
+        std::lock_guard l(m_);
+        return abrindo_;
+    }
+    int maxAbrindo() const {
+        std::lock_guard l(m_);
+        return maxAbrindo_;
+    }
+    int aberturas(const std::string& url) const {
+        std::lock_guard l(m_);
+        const auto it = tentativas_.find(url);
+        return it == tentativas_.end() ? 0 : it->second;
+    }
+    // Each stopEncoder waits (at most 10 s) until n of them are under way at once, as encoders
+    // that work through a backlog would; the most there were at once is kept.
+    void encodersJuntos(int n) {
+        std::lock_guard l(m_);
+        juntos_ = n;
+        maxParando_ = 0;
+    }
+    int maxParando() const {
+        std::lock_guard l(m_);
+        return maxParando_;
     }
 
     // The server closed the stream: the encoder ends, the download ends, the channel is freed.
@@ -125,7 +179,15 @@ public:
     }
 
     audio::Handle openUrl(const std::string& url, audio::DownloadCallback cb) override {
-        std::lock_guard l(m_);
+        std::unique_lock l(m_);
+        ++tentativas_[url];
+        if (travados_.count(url)) {
+            maxAbrindo_ = std::max(maxAbrindo_, ++abrindo_);
+            cv_.wait(l, [&] { return travados_.count(url) == 0; });
+            --abrindo_;
+            audio::setLastError(audio::ErrorTimeout);
+            return 0;
+        }
         if (!online_.count(url)) {
             audio::setLastError(audio::ErrorFileOpen);
             return 0;
@@ -234,10 +296,18 @@ public:
         return true;
     }
     bool stopEncoder(audio::Handle h) override {
-        std::lock_guard l(m_);
+        std::unique_lock l(m_);
         auto it = canais_.find(h);
         if (it == canais_.end() || !it->second.encoder)
             return false;
+        if (juntos_ > 0) {
+            maxParando_ = std::max(maxParando_, ++parando_);
+            cv_.notify_all();
+            cv_.wait_for(l, std::chrono::seconds(10),
+                         [&] { return parando_ >= juntos_ || maxParando_ >= juntos_; });
+            --parando_;
+            it = canais_.find(h);
+        }
         fechaEncoder(it->second);
         return true;
     }
@@ -253,6 +323,14 @@ private:
     }
 
     mutable std::mutex m_;
+    std::condition_variable cv_;
+    std::set<std::string> travados_;
+    std::map<std::string, int> tentativas_;
+    int abrindo_ = 0;
+    int maxAbrindo_ = 0;
+    int juntos_ = 0;
+    int parando_ = 0;
+    int maxParando_ = 0;
     std::map<audio::Handle, Canal> canais_;
     std::set<std::string> online_;
     std::set<std::string> lentos_;
