@@ -26,18 +26,14 @@ audivane_add_gtest(NAME audio_stream_https_test
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/StreamHttpsTest.cpp
     LIBS audio loopback_fixture PkgConfig::FFMPEG FIXTURES icecast LABELS threaded TIMEOUT 60)
 
-# The real encoders, from the "Encoders" folder beside the programs (made by the encoder
-# part, which this folder reads after this file).
-function(_streams_need_encoders)
-    foreach(encoders audivane_encoder_links audivane_aac_encoder audivane_lame_launcher)
-        foreach(test audio_stream_encoder_test audio_stream_https_test audio_sound_device_test)
-            if(TARGET ${encoders} AND TARGET ${test})
-                add_dependencies(${test} ${encoders})
-            endif()
-        endforeach()
+# The real encoders, from the "Encoders" folder beside the programs (made by the encoder part).
+foreach(encoders audivane_encoder_links audivane_aac_encoder audivane_lame_launcher)
+    foreach(test audio_stream_encoder_test audio_stream_https_test audio_sound_device_test)
+        if(TARGET ${encoders} AND TARGET ${test})
+            add_dependencies(${test} ${encoders})
+        endif()
     endforeach()
-endfunction()
-cmake_language(DEFER CALL _streams_need_encoders)
+endforeach()
 
 audivane_add_gtest(NAME audio_stream_concurrency_test
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/StreamConcurrencyTest.cpp

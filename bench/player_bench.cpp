@@ -5,7 +5,7 @@
 #include "ProcessStats.h"
 #include "RecordingLookup.h"
 #include "TfrmToca.h"
-#include "ToneMp3.h"
+#include "Tones.h"
 #include "audio/Output.h"
 #include "widgets/LedSpinEdit.h"
 
@@ -92,8 +92,8 @@ int main(int argc, char* argv[]) {
     // 2. F10 to the first sound taken by the output, on a ten-minute recording from minute 5.
     const QString rec = dir.filePath(QStringLiteral("rec"));
     QDir().mkpath(rec);
-    if (!audio::testing::makeToneMp3((rec + QStringLiteral("/1101120800a1101120810.mp3")).toStdString(),
-                                     600.0, 44100, 128, 440.0)) {
+    if (!testsupport::makeToneMp3((rec + QStringLiteral("/1101120800a1101120810.mp3")).toStdString(), 600.0,
+                                  44100, 128, 440.0)) {
         std::fprintf(stderr, "lame failed\n");
         return 1;
     }

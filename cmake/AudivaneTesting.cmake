@@ -3,8 +3,9 @@
 # audivane_add_gtest(NAME n SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s] [FIXTURES ...] [ENVIRONMENT ...])
 # audivane_add_qtest(...same arguments...)
 # Each builds one executable and registers it as one CTest test running on Qt's offscreen
-# platform. Tests that need the loopback servers name the "icecast" fixture, which starts
-# them once for the whole run.
+# platform. Every test links test_support (tests/support: Qt printers, a recording message sink,
+# waitFor, tone generators). Tests that need the loopback servers name the "icecast" fixture,
+# which starts them once for the whole run. Without AUDIVANE_TESTS they do nothing.
 #
 # Labels select parts of the suite (ctest -L NAME):
 #   threaded  the test runs code on several threads (run under ThreadSanitizer by tools/test.sh)
@@ -19,9 +20,10 @@ function(_audivane_add_test kind)
     cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;FIXTURES;ENVIRONMENT" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     if(kind STREQUAL "gtest")
-        target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+        target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gtest_main
+                                                  Threads::Threads)
     else()
-        target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} Qt6::Test)
+        target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} test_support Qt6::Test)
     endif()
     set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})

@@ -4,6 +4,7 @@
 
 #include "EncoderFeed.h"
 #include "EncoderTestSupport.h"
+#include "Tones.h"
 #include "audio/CommandLine.h"
 
 #include <gtest/gtest.h>
@@ -186,16 +187,11 @@ TEST_P(EncoderCommandLine, WritesAFileThatDecodesAtTheRightRateLengthAndPitch) {
                                                                             << log.all();
 
     const auto total = static_cast<std::size_t>(kSeconds * line.channelRate);
-    std::vector<std::int16_t> block;
+    const testsupport::Tone tone{kTone, line.channelRate, 16384.0, 2};
     const std::size_t chunk = 1152;
     for (std::size_t at = 0; at < total; at += chunk) {
         const std::size_t frames = std::min(chunk, total - at);
-        block.resize(frames * 2);
-        for (std::size_t i = 0; i < frames; ++i) {
-            const double t = static_cast<double>(at + i) / line.channelRate;
-            block[2 * i] = block[2 * i + 1] =
-                static_cast<std::int16_t>(std::lround(16384.0 * std::sin(2 * M_PI * kTone * t)));
-        }
+        const std::vector<std::int16_t> block = tone.s16(frames, static_cast<std::int64_t>(at));
         feed.push(block.data(), frames, line.channelRate);
     }
     ASSERT_TRUE(feed.stop()) << commandLine << "\n" << log.all();

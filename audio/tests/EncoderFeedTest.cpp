@@ -1,5 +1,6 @@
 #include "EncoderFeed.h"
 #include "EncoderTestSupport.h"
+#include "Tones.h"
 #include "audio/CommandLine.h"
 #include "audio/Errors.h"
 
@@ -113,14 +114,9 @@ TEST(EncoderFeed, ResamplesToTheRateTheEncoderDeclares) {
     const std::string file = folder.file("resampled.raw");
     ASSERT_TRUE(feed.start(encoderLine("copy", file), 44100, 48000));
     const int seconds = 2;
-    std::vector<std::int16_t> sine(48000 * 2);
+    const testsupport::Tone tone{440.0, 48000, 16384.0, 2};
     for (int s = 0; s < seconds; ++s) {
-        for (int i = 0; i < 48000; ++i) {
-            const auto v = static_cast<std::int16_t>(
-                std::lround(16384.0 * std::sin(2 * M_PI * 440.0 * (s * 48000 + i) / 48000.0)));
-            sine[2 * i] = v;
-            sine[2 * i + 1] = v;
-        }
+        const std::vector<std::int16_t> sine = tone.s16(48000, s * 48000);
         for (int at = 0; at < 48000; at += 1200) {
             feed.push(sine.data() + 2 * at, 1200, 48000);
         }

@@ -1,5 +1,5 @@
 #include "TfrmToca.h"
-#include "ToneMp3.h"
+#include "Tones.h"
 #include "audio/Output.h"
 #include "widgets/ImageButton.h"
 #include "widgets/LedLabel.h"
@@ -109,10 +109,9 @@ private slots:
         QVERIFY(QDir().mkpath(recordings));
         // Two recordings of two minutes each that follow one another, a later one after a gap,
         // and a file that only pretends to be sound.
-        QVERIFY(
-            audio::testing::makeToneMp3((recordings + "/1101120800a1101120802.mp3").toStdString(), 120.0));
-        QVERIFY(audio::testing::makeToneMp3((recordings + "/1101120802a1101120804.mp3").toStdString(), 120.0,
-                                            22050, 64, 660.0));
+        QVERIFY(testsupport::makeToneMp3((recordings + "/1101120800a1101120802.mp3").toStdString(), 120.0));
+        QVERIFY(testsupport::makeToneMp3((recordings + "/1101120802a1101120804.mp3").toStdString(), 120.0,
+                                         22050, 64, 660.0));
         QFile junk(recordings + "/1101121000a1101121010.mp3");
         QVERIFY(junk.open(QIODevice::WriteOnly));
         junk.write("not sound");

@@ -1,5 +1,5 @@
 #include "audio/FilePlayer.h"
-#include "ToneMp3.h"
+#include "Tones.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,7 @@ protected:
     static void SetUpTestSuite() {
         dir = new fs::path(fs::temp_directory_path() / ("fileplayer-" + std::to_string(::getpid())));
         fs::create_directories(*dir);
-        ASSERT_TRUE(testing::makeToneMp3(tone(), 3.0, 22050, 64, 440.0));
+        ASSERT_TRUE(testsupport::makeToneMp3(tone(), 3.0, 22050, 64, 440.0));
     }
     static void TearDownTestSuite() {
         fs::remove_all(*dir);

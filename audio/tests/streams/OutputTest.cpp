@@ -1,4 +1,5 @@
 #include "audio/Output.h"
+#include "WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -80,11 +81,7 @@ TEST(Output, DefaultOutputFallsBackToSilenceWithoutDevice) {
     out->add(source);
     // A real device (the test run's sound server) may take a while to start pulling on a busy
     // machine; the silent output starts at once.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (source->taken.load() == 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_GT(source->taken.load(), 0u);
+    EXPECT_TRUE(testsupport::waitFor([&] { return source->taken.load() > 0; }, std::chrono::seconds(5)));
     EXPECT_GT(out->sampleRate(), 0);
 }
 

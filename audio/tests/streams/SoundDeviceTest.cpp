@@ -6,6 +6,7 @@
 
 #include "LoopbackFixture.h"
 #include "StreamTestSupport.h"
+#include "Tones.h"
 #include "audio/Output.h"
 #include "audio/SoundSystem.h"
 
@@ -23,7 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
-#include <numbers>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -203,24 +204,18 @@ Monitor::Level listen(const Monitor& monitor, std::chrono::milliseconds settle,
 }
 
 // A sine tone of a given amplitude at the output's rate.
-class Tone : public audio::OutputSource {
+class ToneSource : public audio::OutputSource {
 public:
-    Tone(double hz, float amplitude, int rate)
-        : step_(2 * std::numbers::pi * hz / rate), amplitude_(amplitude) {}
+    ToneSource(double hz, float amplitude, int rate) : tone_{hz, rate, amplitude, 2} {}
     std::size_t read(float* stereo, std::size_t frames) override {
-        for (std::size_t i = 0; i < frames; ++i) {
-            const auto value = static_cast<float>(amplitude_ * std::sin(phase_));
-            stereo[i * 2] = value;
-            stereo[i * 2 + 1] = value;
-            phase_ = std::fmod(phase_ + step_, 2 * std::numbers::pi);
-        }
+        tone_.fill(std::span<float>(stereo, frames * 2), position_);
+        position_ += static_cast<std::int64_t>(frames);
         return frames;
     }
 
 private:
-    double phase_ = 0;
-    double step_;
-    float amplitude_;
+    const testsupport::Tone tone_;
+    std::int64_t position_ = 0; // output thread
 };
 
 TEST(SoundDevice, OutputPlaysThroughTheDefaultDevice) {
@@ -233,7 +228,7 @@ TEST(SoundDevice, OutputPlaysThroughTheDefaultDevice) {
     Monitor monitor;
     ASSERT_TRUE(monitor.running());
 
-    auto tone = std::make_shared<Tone>(1000, 0.4f, out->sampleRate());
+    auto tone = std::make_shared<ToneSource>(1000, 0.4f, out->sampleRate());
     out->add(tone);
     const auto heard = listen(monitor, 800ms, 500ms);
     EXPECT_GE(heard.frames, static_cast<std::size_t>(Rate / 2));
@@ -289,7 +284,7 @@ TEST(SoundDevice, SilentOutputWithoutSoundServer) {
     ASSERT_TRUE(out);
     EXPECT_TRUE(out->silent());
     EXPECT_FALSE(log.empty());
-    auto tone = std::make_shared<Tone>(1000, 0.4f, out->sampleRate());
+    auto tone = std::make_shared<ToneSource>(1000, 0.4f, out->sampleRate());
     out->add(tone);
     std::this_thread::sleep_for(300ms);
     EXPECT_GT(out->framesPlayed(), 0u);

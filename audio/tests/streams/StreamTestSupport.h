@@ -1,8 +1,8 @@
 #pragma once
 
-// Helpers of the stream tests: the recorder's buffer wait, waiting for conditions, and a
-// decoder of finished files.
+// Helpers of the stream tests: the recorder's buffer wait and a decoder of finished files.
 
+#include "WaitFor.h"
 #include "audio/SoundSystem.h"
 
 extern "C" {
@@ -12,25 +12,13 @@ extern "C" {
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <thread>
 
 namespace streamtest {
 
 using namespace std::chrono_literals;
 
-// Polls until `done` holds or `limit` passes.
-inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
+using testsupport::waitFor;
 
 // The recorder's wait: ends once end is -1 or 0, or more than 75 % of the buffer is filled.
 // Returns the seconds it took, or -1 when it did not end within `limit`.

@@ -7,6 +7,8 @@
 #include "widgets/SkinnedWindow.h"
 #include "widgets/SpectrumView.h"
 
+#include "Tones.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,7 +16,6 @@
 #include <QTest>
 
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 using namespace widgets;
@@ -27,15 +28,9 @@ QPixmap solid(const QColor& c) {
     return p;
 }
 
-std::vector<float> sine(float hz, int rate, std::size_t frames, float amplitude) {
-    std::vector<float> s(frames * 2);
-    for (std::size_t i = 0; i < frames; ++i) {
-        const float v =
-            amplitude * std::sin(2.0f * std::numbers::pi_v<float> * hz * static_cast<float>(i) / rate);
-        s[2 * i] = v;
-        s[2 * i + 1] = v;
-    }
-    return s;
+// Stereo frames of a sine tone.
+std::vector<float> sine(double hz, int rate, std::size_t frames, double amplitude) {
+    return testsupport::Tone{hz, rate, amplitude, 2}.f32(frames);
 }
 
 } // namespace
@@ -127,14 +122,9 @@ private slots:
     }
 
     void spectrumShowsATonesFrequency() {
-        const auto mags = SpectrumView::magnitudes([] {
-            std::vector<float> mono(SpectrumView::kFftSize);
-            for (std::size_t i = 0; i < mono.size(); ++i) {
-                mono[i] = std::sin(2.0f * std::numbers::pi_v<float> * 64.0f * static_cast<float>(i) /
-                                   SpectrumView::kFftSize);
-            }
-            return mono;
-        }());
+        // 64 periods in one transform's length: all of it in bin 64.
+        const testsupport::Tone bin64{64.0, static_cast<int>(SpectrumView::kFftSize), 1.0, 1};
+        const auto mags = SpectrumView::magnitudes(bin64.f32(SpectrumView::kFftSize));
         QVERIFY(std::abs(mags[64] - 1.0f) < 0.05f);
         QVERIFY(mags[80] < 0.01f);
 

@@ -1,12 +1,7 @@
 #include "storage/ContagemGravacao.h"
+#include "QtPrinters.h"
 
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << s.toStdString();
-}
 
 using storage::ContagemGravacao;
 

@@ -1,4 +1,5 @@
 #include "storage/LimpezaPastas.h"
+#include "QtPrinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,15 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
-#include <ostream>
 #include <sys/stat.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << s.toStdString();
-}
-inline void PrintTo(const QStringList& s, std::ostream* os) {
-    *os << s.join(QLatin1Char(' ')).toStdString();
-}
 
 using storage::LimpaPastasGravacao;
 
