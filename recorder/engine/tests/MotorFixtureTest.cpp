@@ -19,7 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <map>
 #include <ostream>
 
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -51,9 +57,40 @@ double segundosDecodificados(const QString& arquivo) {
 // when its cut begins, must still meet the next file's start minute, taken when it ends.
 #if defined(__SANITIZE_THREAD__)
 constexpr double kVelocidade = 5.0;
+constexpr qint64 kPrazoParadaMs = 10'000;
 #else
 constexpr double kVelocidade = 10.0;
+// A stop ends this soon, whatever the network does.
+constexpr qint64 kPrazoParadaMs = 5'000;
 #endif
+
+// A server that accepts connections (the system does, into the listening queue) and never
+// answers: a firewall that drops, an overloaded host.
+class ServidorMudo {
+public:
+    ServidorMudo() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            ::listen(fd_, 128) == 0 && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) == 0)
+            porta_ = ntohs(a.sin_port);
+    }
+    ~ServidorMudo() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    ServidorMudo(const ServidorMudo&) = delete;
+    ServidorMudo& operator=(const ServidorMudo&) = delete;
+    bool pronto() const { return porta_ != 0; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(porta_) + "/stream"; }
+
+private:
+    int fd_ = -1;
+    int porta_ = 0;
+};
 
 class MotorFixtureTest : public ::testing::Test {
 protected:
@@ -198,6 +235,84 @@ TEST_F(MotorFixtureTest, SourceStoppedThenBackGetsANewFile) {
     ASSERT_TRUE(espera([&] { return !b.motor->ocupado(); }, 30'000));
     EXPECT_TRUE(provisorios(pasta(QStringLiteral("queda"))).isEmpty());
     servidores.stopSource("engine_queda");
+}
+
+TEST_F(MotorFixtureTest, GoodStationsRecordAndCutOnTimeBesideServersThatNeverAnswer) {
+    SoundSystemLayer camada(som);
+    ServidorMudo mudo;
+    ASSERT_TRUE(mudo.pronto());
+    // The stations that never answer come first: nothing may wait for them.
+    const QStringList boas{"mp3a", "ogg", "mp3b"};
+    Bancada b(config({estacao(QStringLiteral("mudo"), mudo.url(), "MP3"),
+                      estacao(QStringLiteral("mp3a"), servidores.url("MP3"), "MP3"),
+                      estacao(QStringLiteral("fora"), servidores.url("REFUSED"), "MP3"),
+                      estacao(QStringLiteral("silencio"), servidores.url("SILENT"), "MP3"),
+                      estacao(QStringLiteral("ogg"), servidores.url("OGG"), "OGG"),
+                      estacao(QStringLiteral("mp3b"), servidores.url("MP3"), "MP3")}),
+              camada, kVelocidade);
+    b.antesDeDestruir = [this] {
+        som.free(); // also ends the opens still waiting
+    };
+    QElapsedTimer real;
+    real.start();
+    b.chama(&Motor::BDesativarClick);
+
+    // Every good station records (its first file appears) while the silent ones are still
+    // being opened: their servers get 15 s.
+    std::map<QString, qint64> gravandoDesde;
+    ASSERT_TRUE(espera(
+        [&] {
+            for (const QString& n : boas)
+                if (!gravandoDesde.count(n) && provisorios(pasta(n)).size() == 1)
+                    gravandoDesde[n] = real.elapsed();
+            return gravandoDesde.size() == static_cast<std::size_t>(boas.size());
+        },
+        30'000));
+    EXPECT_FALSE(b.logContem(QStringLiteral("*OFFLINE* Rádio: mudo")));
+    EXPECT_FALSE(b.logContem(QStringLiteral("*OFFLINE* Rádio: silencio")));
+    EXPECT_FALSE(b.motor->lista().entrada(0)->Conectado);
+
+    // Three cuts of every good station while reconnection passes run.
+    ASSERT_TRUE(espera(
+        [&] {
+            for (const QString& n : boas)
+                if (finais(pasta(n)).size() < 3)
+                    return false;
+            return true;
+        },
+        120'000));
+    EXPECT_TRUE(b.logContem(QStringLiteral("Tentando Reconectar na Rádio: fora")));
+
+    // The stop: every file named within the time allowed, whatever the silent servers do.
+    const qint64 paradaEm = real.elapsed();
+    b.chama(&Motor::BDesativarClick);
+    ASSERT_TRUE(espera([&] { return !b.motor->ocupado(); }, 60'000));
+    EXPECT_LT(real.elapsed() - paradaEm, kPrazoParadaMs);
+    EXPECT_EQ(som.statistics().droppedEncoderFrames, 0u);
+
+    const double duracao = 60.0 / kVelocidade; // real seconds of sound in a file
+    for (const QString& n : boas) {
+        SCOPED_TRACE(n.toStdString());
+        EXPECT_TRUE(provisorios(pasta(n)).isEmpty());
+        const QStringList f = finais(pasta(n));
+        ASSERT_GE(f.size(), 3);
+        double total = 0;
+        for (int i = 0; i < f.size(); ++i) {
+            const double s = segundosDecodificados(pasta(n) + QLatin1Char('/') + f[i]);
+            total += std::max(0.0, s);
+            if (i + 1 < f.size()) {
+                EXPECT_EQ(f[i].mid(11, 10), f[i + 1].left(10)) << "consecutive files join";
+            }
+            // The first file also holds what the server sent at once on connecting (sound from
+            // before the record command); the last one is cut by the stop. Those between: a
+            // cut on time.
+            if (i > 0 && i + 1 < f.size()) {
+                EXPECT_NEAR(s, duracao, 1.0) << f[i].toStdString();
+            }
+        }
+        // No sound lost: the files hold all that was recorded, from the first file to the stop.
+        EXPECT_GE(total, static_cast<double>(paradaEm - gravandoDesde[n]) / 1000.0 - 1.0);
+    }
 }
 
 namespace {
