@@ -350,6 +350,11 @@ bool SoundSystem::encoderRunning(Handle channel) const {
     return c && c->encoderRunning();
 }
 
+std::uint64_t SoundSystem::droppedEncoderFrames(Handle channel) const {
+    const auto c = d->find(channel);
+    return c ? c->droppedEncoderFrames() : 0;
+}
+
 Statistics SoundSystem::statistics() const {
     Statistics s;
     s.droppedEncoderFrames = d->droppedFromFreed_;

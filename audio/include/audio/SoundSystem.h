@@ -125,6 +125,9 @@ public:
     // (killed and logged after 10 s).
     bool stopEncoder(Handle channel);
     bool encoderRunning(Handle channel) const;
+    // Sound frames dropped on this channel so far because its encoder lagged (0 for a handle
+    // that is not open).
+    std::uint64_t droppedEncoderFrames(Handle channel) const;
 
     Statistics statistics() const;
 
