@@ -171,8 +171,11 @@ void Motor::inicia() {
                                       housekeeping_->post("limpeza", [this] { limpaPastas(true, false); });
                                   }),
                         this);
+    overloadTimer_ = new EngineTimer(relogio_, kOverloadReportMs,
+                                     protegido("sobrecarga", [this] { checkOverload(); }), this);
     TimerMataArquivos->start();
     TimerVerifica->start();
+    overloadTimer_->start();
 
     // Files past the retention go first; then files a crash left with their provisional names
     // get their final ones, now and once more when the young ones have aged. Neither touches a
@@ -312,6 +315,8 @@ void Motor::iniciaGravacao() {
         const Estacao& e = config_.cdsListaUrl[static_cast<std::size_t>(i)];
         requestOpen(i, e.Caminho.toLocal8Bit(), e.Descricao, false, nullptr);
     }
+    if (total >= kStationsWorthMeasuring)
+        housekeeping_->post("capacidade", [this] { hintCapacity(); });
     fimDoInicio(t1);
 }
 

@@ -8,6 +8,10 @@
 #include "storage/LimpezaPastas.h"
 
 #include <QDir>
+#include <QTemporaryDir>
+
+#include <map>
+#include <thread>
 
 namespace engine {
 
@@ -110,6 +114,39 @@ QSet<QString> Motor::arquivosEmUso() const {
         if (!r.Arquivo.isEmpty())
             emUso.insert(QDir::cleanPath(r.Arquivo));
     return emUso;
+}
+
+void Motor::hintCapacity() {
+    // The most common format and bit rate stands for the stations; its encoder is run on a
+    // tone and timed.
+    std::map<std::pair<QString, QString>, int> grupos;
+    const Estacao* exemplo = nullptr;
+    int maior = 0;
+    for (const Estacao& e : config_.cdsListaUrl) {
+        const int n = ++grupos[{e.Formato, e.Bitrate}];
+        if (n > maior) {
+            maior = n;
+            exemplo = &e;
+        }
+    }
+    const QTemporaryDir rascunho;
+    if (!exemplo || !rascunho.isValid())
+        return;
+    const auto custo = MeasureEncoderCost(exemplo->Formato, exemplo->Bitrate, exemplo->Samplerate, caminhos_,
+                                          rascunho.path());
+    if (!custo)
+        return;
+    const int cabem =
+        StationsThatHold(*custo, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    const int total = TotalStreamings();
+    if (total <= cabem)
+        return;
+    const QString texto = QString::number(cabem) + QStringLiteral(" estações ") + exemplo->Formato +
+                          QStringLiteral(" a ") + exemplo->Bitrate +
+                          QStringLiteral(" kbit/s se mantêm nesta máquina; ") + QString::number(total) +
+                          QStringLiteral(" configuradas");
+    log(QStringLiteral("## CAPACIDADE: ") + texto + QStringLiteral(" às ") + hora());
+    emit MostraStatus(QStringLiteral("Capacidade: ") + texto, false);
 }
 
 } // namespace engine

@@ -7,6 +7,9 @@
 #include "engine/ArquivoGravacao.h"
 #include "engine/TextoErroBass.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace engine {
 
 bool Motor::CanalParado(audio::Handle canal) const {
@@ -238,6 +241,36 @@ void Motor::vigiaEncoders() {
             QStringLiteral(" - novo arquivo às ") + hora());
         trabalhador_->post("corte", [this, i] { StopGravacaoSelecionado(i); });
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Overload
+
+void Motor::checkOverload() {
+    std::vector<DropSummary::Station> estacoes;
+    int conectadas = 0;
+    if (Gravando_) {
+        for (const TRadio& r : ListaRadioGravando_.copia()) {
+            if (!r.Conectado || r.HandleID == 0)
+                continue;
+            ++conectadas;
+            const auto info = som_.info(r.HandleID);
+            estacoes.push_back({r.HandleID, som_.droppedFrames(r.HandleID), info ? info->sampleRate : 0});
+        }
+    }
+    const DropSummary::Period p = drops_.update(estacoes);
+    if (p.stationsBehind == 0)
+        return;
+    // What the encoders kept up with in the minute, in stations: a measure of this machine.
+    const double minuto = static_cast<double>(kOverloadReportMs) / 1000.0 / relogio_.speed();
+    const int mantidas = std::max(0, conectadas - static_cast<int>(std::ceil(p.secondsDropped / minuto)));
+    const QString resumo = QString::number(p.stationsBehind) + QStringLiteral(" de ") +
+                           QString::number(conectadas) + QStringLiteral(" estações atrasadas, ") +
+                           QString::number(p.secondsDropped, 'f', 1) +
+                           QStringLiteral(" s de som descartado no último minuto; cerca de ") +
+                           QString::number(mantidas) + QStringLiteral(" se mantêm nesta máquina");
+    log(QStringLiteral("## SOBRECARGA: ") + resumo + QStringLiteral(" às ") + hora());
+    emit MostraStatus(QStringLiteral("Sobrecarga: ") + resumo, false);
 }
 
 } // namespace engine

@@ -49,5 +49,8 @@ bool SoundSystemLayer::stopEncoder(audio::Handle c) {
 bool SoundSystemLayer::encoderRunning(audio::Handle c) const {
     return som_.encoderRunning(c);
 }
+std::uint64_t SoundSystemLayer::droppedFrames(audio::Handle c) const {
+    return som_.droppedEncoderFrames(c);
+}
 
 } // namespace engine

@@ -65,6 +65,17 @@ public:
         }
         cv_.notify_all();
     }
+    // Encoders fell behind: frames more of each channel's sound were dropped, all at once.
+    void descarta(const std::vector<std::pair<audio::Handle, std::uint64_t>>& quedas) {
+        std::lock_guard l(m_);
+        for (const auto& [h, frames] : quedas)
+            descartados_[h] += frames;
+    }
+    std::uint64_t droppedFrames(audio::Handle h) const override {
+        std::lock_guard l(m_);
+        const auto it = descartados_.find(h);
+        return it == descartados_.end() ? 0 : it->second;
+    }
     void soltaTodos() {
         {
             std::lock_guard l(m_);
@@ -326,6 +337,7 @@ private:
     std::condition_variable cv_;
     std::set<std::string> travados_;
     std::map<std::string, int> tentativas_;
+    std::map<audio::Handle, std::uint64_t> descartados_;
     int abrindo_ = 0;
     int maxAbrindo_ = 0;
     int juntos_ = 0;

@@ -27,6 +27,7 @@
 #include "engine/ConfiguracaoMotor.h"
 #include "engine/EngineTimer.h"
 #include "engine/ListaRadioGravando.h"
+#include "engine/Overload.h"
 #include "engine/SoundLayer.h"
 #include "engine/TaskPool.h"
 #include "engine/WorkQueue.h"
@@ -66,6 +67,10 @@ public:
     static constexpr qint64 IntervaloReconexaoMs = 40'000;
     // The dead-channel check and memory watchdog.
     static constexpr qint64 IntervaloVerificacaoMs = 75'000;
+    // The summary of sound dropped by encoders that fell behind.
+    static constexpr qint64 kOverloadReportMs = 60'000;
+    // From this many stations on, the start of recording measures what the encoders hold.
+    static constexpr int kStationsWorthMeasuring = 16;
 
     Motor(ConfiguracaoMotor config, SoundLayer& som, const storage::Clock& relogio, DependenciasMotor deps,
           QObject* parent = nullptr);
@@ -242,6 +247,9 @@ private:
     // its file is closed and a new one begun at once, then at most once a minute while new
     // ones keep failing. The sound layer holds the sound of the gap for the new file.
     void vigiaEncoders();
+    // Once a minute: sound dropped because encoders fell behind, in one line and on the status
+    // line.
+    void checkOverload();
     // Worker.
     void streamingParado(audio::Handle canal);
     void TentaReconectarNoStreaming();
@@ -253,6 +261,9 @@ private:
     // The memory watchdog; true when it restarts the program.
     bool checkMemory();
     void limpaPastas(bool apenasPequenos, bool virada);
+    // Housekeeping queue: the stations this machine's encoders hold, logged when more are
+    // configured.
+    void hintCapacity();
     // Recording folders of the stations, and the files being written now (never deleted).
     QStringList pastasDasEstacoes() const;
     QSet<QString> arquivosEmUso() const;
@@ -340,6 +351,7 @@ private:
     bool reinicioPendente_ = false;
     QElapsedTimer ultimoDisco_;
     std::map<int, QDateTime> ultimaTrocaEncoder_; // station -> its last new file after a failure
+    DropSummary drops_;
 
     EngineTimer* TimerRecord = nullptr;
     EngineTimer* TimerVerificarGravacao = nullptr;
@@ -347,6 +359,7 @@ private:
     EngineTimer* TimerAtualizaInformacao = nullptr;
     EngineTimer* TimerMataArquivos = nullptr;
     EngineTimer* TimerVerifica = nullptr;
+    EngineTimer* overloadTimer_ = nullptr;
 
     // Its thread ends after those that ask it for copies, before the rest.
     std::unique_ptr<BackupCopier> copiador_;

@@ -29,6 +29,9 @@ public:
     virtual bool stopEncoder(audio::Handle channel) = 0;
     // The channel's encoder was started and has not ended (a layer that cannot tell says so).
     virtual bool encoderRunning(audio::Handle) const { return true; }
+    // Sound frames dropped so far on the channel because its encoder lagged (a layer that cannot
+    // tell says 0).
+    virtual std::uint64_t droppedFrames(audio::Handle) const { return 0; }
 };
 
 } // namespace engine

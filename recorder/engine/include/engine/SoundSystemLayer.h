@@ -22,6 +22,7 @@ public:
     bool startEncoder(audio::Handle channel, const std::string& commandLine, int outputRate) override;
     bool stopEncoder(audio::Handle channel) override;
     bool encoderRunning(audio::Handle channel) const override;
+    std::uint64_t droppedFrames(audio::Handle channel) const override;
 
 private:
     audio::SoundSystem& som_;
