@@ -71,7 +71,12 @@ TEST_F(MotorTest, StartListsEveryStationInOrderAndArmsReconnection) {
     QObject::connect(b.motor, &Motor::listaAlterada, &grid, &GridGravandoModel::aplica);
     b.chama(&Motor::BDesativarClick);
     ASSERT_TRUE(espera([&] { return b.motor->Gravando() && !b.motor->ocupado(); }));
-    ASSERT_TRUE(espera([&] { return grid.rowCount() == 3; }));
+    // Each station's open reaches the grid on its own, queued: wait for the last one.
+    const auto conectado = [&](int linha) {
+        return grid.data(grid.index(linha, GridGravandoModel::ColConectado)).toString();
+    };
+    ASSERT_TRUE(
+        espera([&] { return grid.rowCount() == 3 && conectado(0) == "Sim" && conectado(2) == "Sim"; }));
 
     const auto lista = b.motor->lista().copia();
     ASSERT_EQ(lista.size(), 3u);
