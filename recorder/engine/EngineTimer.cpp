@@ -43,6 +43,14 @@ void EngineTimer::stop() {
             this, [this] { apply(false, 0); }, Qt::QueuedConnection);
 }
 
+qint64 EngineTimer::remaining() const {
+    const int real = timer_.remainingTime();
+    if (real < 0)
+        return -1;
+    const double speed = clock_.speed() > 0 ? clock_.speed() : 1.0;
+    return static_cast<qint64>(static_cast<double>(real) * speed);
+}
+
 void EngineTimer::setInterval(qint64 ms) {
     interval_ = ms;
     // A running timer keeps counting; the new interval applies from its next start or tick.

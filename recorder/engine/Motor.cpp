@@ -423,6 +423,7 @@ void Motor::TimerRecordTimer() {
     TimerRecord->stop();
     TimerRecord->setInterval(std::max(1, iTempoGravar.load()) * 60'000LL + CorrecaoTimerRecord);
     contagem_.rotaciona(relogio_.now().time());
+    ultimaRotacao_ = relogio_.now();
     ParadaManual = false;
     trabalhador_->post("rotacao", [this] { StopGravacao(false); });
 }

@@ -230,13 +230,30 @@ void Motor::vigiaEncoders() {
     const auto entradas = ListaRadioGravando_.copia();
     for (int i = 0; i < static_cast<int>(entradas.size()); ++i) {
         const TRadio& r = entradas[static_cast<std::size_t>(i)];
-        if (!r.Conectado || r.HandleID == 0 || r.Arquivo.isEmpty() || som_.encoderRunning(r.HandleID) ||
-            som_.activity(r.HandleID) != audio::Activity::Playing)
+        if (!r.Conectado || r.HandleID == 0 || r.Arquivo.isEmpty())
             continue;
-        QDateTime& ultima = ultimaTrocaEncoder_[i];
-        if (ultima.isValid() && ultima.msecsTo(agora) < 60'000)
+        // A station whose encoders fail (a full disk) gets a new file at most once a minute,
+        // the rotation's included: each failed file is one failure in the log.
+        const auto falhou = ultimaTrocaEncoder_.find(i);
+        QDateTime ultima;
+        if (falhou != ultimaTrocaEncoder_.end())
+            ultima = ultimaRotacao_.isValid() ? std::max(falhou->second, ultimaRotacao_) : falhou->second;
+        if (som_.encoderRunning(r.HandleID)) {
+            if (ultima.isValid() && ultima.msecsTo(agora) >= 60'000)
+                ultimaTrocaEncoder_.erase(falhou); // a minute recorded: the failures are over
             continue;
-        ultima = agora;
+        }
+        if (som_.activity(r.HandleID) != audio::Activity::Playing)
+            continue;
+        if (ultima.isValid()) {
+            if (ultima.msecsTo(agora) < 60'000)
+                continue;
+            // Nor shortly before the rotation, which begins a new file anyway.
+            const qint64 rotacao = TimerRecord->active() ? TimerRecord->remaining() : -1;
+            if (rotacao >= 0 && rotacao < 30'000)
+                continue;
+        }
+        ultimaTrocaEncoder_[i] = agora;
         log(QStringLiteral("    ##(ENCODER PARADO) Rádio: ") + r.Nome +
             QStringLiteral(" - novo arquivo às ") + hora());
         trabalhador_->post("corte", [this, i] { StopGravacaoSelecionado(i); });

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -178,29 +179,61 @@ TEST_F(EncoderEndedTest, KilledEncoderGetsItsFileClosedAndANewOneAtOnce) {
         EXPECT_EQ(le(local() + QLatin1Char('/') + n), le(backup() + QLatin1Char('/') + n)) << n.toStdString();
 }
 
-TEST_F(EncoderEndedTest, EncoderThatKeepsFailingIsTriedAgainOnceAMinute) {
+// Files longer than the test (only the watch begins new ones) and files of a minute (the
+// rotation begins them too: it counts as the minute's try, not as one more beside the watch's).
+class EncoderKeepsFailingTest : public EncoderEndedTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EncoderKeepsFailingTest, TriedAgainOnceAMinute) {
     SoundSystemLayer camada(som);
     // An encoder that ends at once, as one does on a full disk. The clock runs 60 times faster:
     // a minute is a real second.
-    Bancada b(config(programa("#!/bin/sh\nexit 1\n")), camada, 60.0);
+    ConfiguracaoMotor c = config(programa("#!/bin/sh\nexit 1\n"));
+    c.iTempoGravar = GetParam();
+    Bancada b(std::move(c), camada, 60.0);
     b.antesDeDestruir = [this] {
         som.free();
     };
+    // Clock times of the new files after the first: the watch's (true) and the rotation's.
+    const auto tentativas = [&] {
+        std::vector<std::pair<int, bool>> n;
+        for (const int h : horas(b, QStringLiteral("ENCODER PARADO")))
+            n.emplace_back(h, true);
+        for (const int h : horas(b, QStringLiteral("[STOP Gravacao Todos OK]")))
+            n.emplace_back(h, false);
+        std::sort(n.begin(), n.end());
+        return n;
+    };
     b.chama(&Motor::BDesativarClick);
     ASSERT_TRUE(espera([&] { return b.motor->Gravando() && !b.motor->ocupado(); }, 30'000));
-    ASSERT_TRUE(espera([&] { return horas(b, QStringLiteral("ENCODER PARADO")).size() >= 4; }, 60'000));
+    ASSERT_TRUE(espera([&] { return tentativas().size() >= 5; }, 60'000));
+    const auto novos = tentativas();
+    const int inicios = linhas(b, QStringLiteral("ENCODE CMD"));
     b.chama(&Motor::BDesativarClick);
     ASSERT_TRUE(espera([&] { return !b.motor->ocupado(); }, 30'000));
 
-    const std::vector<int> novos = horas(b, QStringLiteral("ENCODER PARADO"));
-    // A minute apart, give or take the moment the line is written.
-    for (std::size_t i = 1; i < novos.size(); ++i)
-        EXPECT_GE((novos[i] - novos[i - 1] + 86'400) % 86'400, 55) << "retry " << i;
-    // Each retry is one new file (and the first file): no start in between.
-    EXPECT_LE(linhas(b, QStringLiteral("ENCODE CMD")), static_cast<int>(novos.size()) + 1);
+    // The first failure is tried again at once; the watch's next tries come a minute after the
+    // last new file, its own or the rotation's, give or take the moment the line is written (the
+    // rotation's after a pause of three clock seconds). The rotations keep their own times.
+    bool primeira = true;
+    for (std::size_t i = 0; i < novos.size(); ++i) {
+        if (!novos[i].second)
+            continue;
+        if (!primeira) {
+            EXPECT_GE(novos[i].first - novos[i - 1].first, 55) << "try " << i;
+        }
+        primeira = false;
+    }
+    EXPECT_FALSE(primeira) << "the watch never began a new file";
+    // Each try is one new file (and the first file): no start in between.
+    EXPECT_LE(inicios, static_cast<int>(novos.size()) + 1);
     EXPECT_TRUE(provisorios(local()).isEmpty());
     // The encoders wrote nothing: no empty recording is named, none copied to the backup folder.
     b.motor->aguardaTrabalhador();
     EXPECT_TRUE(QDir(local()).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(QDir(backup()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(FileMinutes, EncoderKeepsFailingTest, ::testing::Values(10, 1),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                             return "Files" + std::to_string(p.param) + "Min";
+                         });

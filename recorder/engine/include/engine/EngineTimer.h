@@ -30,6 +30,8 @@ public:
     void setInterval(qint64 ms);
     bool active() const { return active_.load(); }
     qint64 interval() const { return interval_.load(); }
+    // Engine thread: clock milliseconds until the next tick; -1 when not counting.
+    qint64 remaining() const;
 
 private:
     void apply(bool on, qint64 ms);

@@ -245,7 +245,8 @@ private:
     void checkChannels();
     // A station whose encoder ended by itself (killed, its disk full) while its channel plays:
     // its file is closed and a new one begun at once, then at most once a minute while new
-    // ones keep failing. The sound layer holds the sound of the gap for the new file.
+    // ones keep failing (the rotation's new files count), never shortly before a rotation. The
+    // sound layer holds the sound of the gap for the new file.
     void vigiaEncoders();
     // Once a minute: sound dropped because encoders fell behind, in one line and on the status
     // line.
@@ -350,8 +351,11 @@ private:
     bool reiniciando_ = false;
     bool reinicioPendente_ = false;
     QElapsedTimer ultimoDisco_;
-    std::map<int, QDateTime> ultimaTrocaEncoder_; // station -> its last new file after a failure
+    // Stations whose encoders failed: the watch's last new file for each, kept until one of
+    // its encoders has recorded for a minute.
+    std::map<int, QDateTime> ultimaTrocaEncoder_;
     DropSummary drops_;
+    QDateTime ultimaRotacao_; // every station's last new file by the rotation
 
     EngineTimer* TimerRecord = nullptr;
     EngineTimer* TimerVerificarGravacao = nullptr;
