@@ -78,13 +78,15 @@ Motor::~Motor() {
     // Opens still running give up their buffer wait (the sound layer, freed first, has
     // interrupted their connections) and end first: they hand results to the worker. So do the
     // closes (the freed layer has ended their encoders).
+    // Every thread ends before any member changes: the threads read them (the pools and queues
+    // post to one another) and nothing but these joins orders those reads before the changes.
     abandonOpens();
-    opener_.reset();
-    closer_.reset();
+    opener_->stop();
+    closer_->stop();
     // The worker's jobs use everything below: it ends next, then the housekeeping, then the
     // copier they feed.
-    trabalhador_.reset();
-    housekeeping_.reset();
+    trabalhador_->stop();
+    housekeeping_->stop();
     copiador_.reset();
 }
 

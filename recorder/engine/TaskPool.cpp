@@ -13,6 +13,10 @@ TaskPool::TaskPool(int maxParallel, std::chrono::milliseconds slowAfter)
     : maxParallel_(maxParallel < 1 ? 1 : maxParallel), slowAfter_(slowAfter) {}
 
 TaskPool::~TaskPool() {
+    stop();
+}
+
+void TaskPool::stop() {
     std::map<std::thread::id, std::thread> threads;
     {
         std::lock_guard lock(m_);

@@ -6,13 +6,18 @@ WorkQueue::WorkQueue(FailureHandler onFailure)
     : onFailure_(std::move(onFailure)), thread_([this] { run(); }) {}
 
 WorkQueue::~WorkQueue() {
+    stop();
+}
+
+void WorkQueue::stop() {
     {
         std::lock_guard lock(m_);
         quit_ = true;
         jobs_.clear();
     }
     cv_.notify_all();
-    thread_.join();
+    if (thread_.joinable() && !onWorker())
+        thread_.join();
 }
 
 void WorkQueue::post(std::string name, std::function<void()> job) {

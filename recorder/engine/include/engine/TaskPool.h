@@ -32,6 +32,8 @@ public:
     // Drops the tasks not started and joins the threads: the running tasks must have been told
     // to give up (their sound layer interrupted, their waits abandoned).
     ~TaskPool();
+    // The same, before the pool goes; later posts are dropped.
+    void stop();
     TaskPool(const TaskPool&) = delete;
     TaskPool& operator=(const TaskPool&) = delete;
 

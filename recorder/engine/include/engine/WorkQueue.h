@@ -22,6 +22,9 @@ public:
     explicit WorkQueue(FailureHandler onFailure = {});
     // Finishes the running job, drops the jobs not started and joins the thread.
     ~WorkQueue();
+    // The same, before the queue goes (its owner then knows the thread has ended: what the jobs
+    // read of it is read before it changes); later posts are dropped.
+    void stop();
     WorkQueue(const WorkQueue&) = delete;
     WorkQueue& operator=(const WorkQueue&) = delete;
 
