@@ -206,8 +206,10 @@ int main(int argc, char* argv[]) {
     QMetaObject::invokeMethod(motor, &engine::Motor::BDesativarClick, Qt::BlockingQueuedConnection);
     espera([&] { return !motor->ocupado(); }, 600'000);
     const double parada = static_cast<double>(tp.elapsed()) / 1000.0;
-    const auto stats = som.statistics();
+    // Once freed, every channel's drops are in the total (a channel being freed is counted when
+    // it is gone).
     som.free();
+    const auto stats = som.statistics();
     QMetaObject::invokeMethod(
         motor, [motor] { delete motor; }, Qt::BlockingQueuedConnection);
     thread.quit();
