@@ -10,13 +10,14 @@
 //   feed at the same moment, the encoders drain their queues together, and each station's
 //   rename, backup and next file follow as soon as its own encoder has finished
 //   (MotorClosing.cpp);
-// - retention passes, read-outs and the recovery of files a crash left run on the
-//   housekeeping queue (MotorHousekeeping.cpp).
+// - retention passes, the recovery of files a crash left and the measure of the encoders run
+//   on the housekeeping queue (MotorHousekeeping.cpp, with the read-outs and the memory
+//   watchdog).
 // Supervision (download reports, dead channels, reconnection, overload) is MotorSupervision.cpp;
 // unexpected failures MotorFalhas.cpp. This file's class is the façade: start, stop, rotation.
 //
-// Lock order: opensMutex_ before the recording list's and the pools' own locks; no lock is
-// held while a job, task or callback runs.
+// Locks: opensMutex_ is never held while another lock is taken, and no lock is held while a
+// job, task or callback runs.
 //
 // What a window would show goes out through the signals below, from any thread; receivers
 // on other threads get them queued, in the order emitted. Without a window, every line can be
