@@ -445,6 +445,12 @@ bool Channel::play() {
         if (!played_ && playbackOwner_) {
             setup_.output->add(playbackOwner_);
         }
+        if (setup_.options.keepForFirstEncoder && !feedOwner_) {
+            // The decoder now runs ahead of the first encoder's start: what it decodes waits.
+            feedOwner_ = std::make_unique<EncoderFeed>(setup_.log);
+            feedOwner_->hold();
+            feed_ = feedOwner_.get();
+        }
         played_ = true;
     }
     stateChanged_.notify_all();

@@ -37,7 +37,7 @@ enum class State {
     Idle,    // no encoder yet: sound is not kept
     Running, // sound goes to the encoder's queue
     Closing, // the encoder takes what was queued before stop(); new sound is held
-    Holding, // between two files: sound is held for the next encoder
+    Holding, // between two files, or before the first (hold()): sound is held for the next encoder
     Failed,  // the encoder ended by itself while running: sound is held for the next encoder
 };
 
@@ -120,6 +120,7 @@ public:
     bool start(const std::string& commandLine, int outputRate, int channelRate,
                const std::string& outputPath);
     bool stop();
+    void hold();
     bool running() const;
     std::uint64_t droppedFrames() const { return dropped_.load(std::memory_order_relaxed); }
 
@@ -148,6 +149,7 @@ private:
     std::deque<Chunk> held_; // for the next encoder
     std::size_t heldFrames_ = 0;
     std::uint64_t heldDropped_ = 0; // frames dropped from the hold since the last stop()
+    bool beforeFirst_ = false;      // held by hold(): no file came before, nothing to miss
     std::uint64_t unloggedDrops_ = 0;
     int dropRate_ = 0;
     std::vector<Chunk> pool_;
@@ -201,7 +203,7 @@ void EncoderFeed::Impl::push(const std::int16_t* stereo, std::size_t frames, int
             unloggedDrops_ += gone;
             dropRate_ = oldest.rate;
             dropped_.fetch_add(gone, std::memory_order_relaxed);
-        } else {
+        } else if (!beforeFirst_) {
             heldDropped_ += gone;
         }
         recycle(std::move(oldest));
@@ -258,6 +260,7 @@ bool EncoderFeed::Impl::start(const std::string& commandLine, int outputRate, in
         held_.clear();
         heldFrames_ = 0;
         heldDropped_ = 0;
+        beforeFirst_ = false;
         result_ = false;
         state_ = State::Running;
     }
@@ -303,6 +306,14 @@ bool EncoderFeed::Impl::stop() {
         return false;
     }
     return true;
+}
+
+void EncoderFeed::Impl::hold() {
+    std::lock_guard lock(mutex_);
+    if (state_ == State::Idle) {
+        state_ = State::Holding;
+        beforeFirst_ = true;
+    }
 }
 
 bool EncoderFeed::Impl::running() const {
@@ -534,6 +545,10 @@ bool EncoderFeed::start(const std::string& commandLine, int outputRate, int chan
 
 bool EncoderFeed::stop() {
     return d->stop();
+}
+
+void EncoderFeed::hold() {
+    d->hold();
 }
 
 bool EncoderFeed::running() const {

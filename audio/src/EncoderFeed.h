@@ -50,6 +50,9 @@ public:
     // returns once the program has ended (killed after EncoderLimits::stopTimeout). True
     // when it ended by itself and without error.
     bool stop();
+    // Any thread. Before the first start(): sound pushed from now on is held for it (up to
+    // EncoderLimits::holdSeconds, the newest), as between two files.
+    void hold();
     bool running() const;
     // Sound frames dropped because an encoder lagged or a hand-over took too long.
     std::uint64_t droppedFrames() const;

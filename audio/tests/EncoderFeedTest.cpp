@@ -106,6 +106,51 @@ TEST(EncoderFeed, ConsecutiveFilesHoldEverySampleExactlyOnce) {
     EXPECT_FALSE(log.contains("dropped")) << log.all();
 }
 
+// Sound pushed before the first start: dropped, unless hold() asked for it to be kept (the
+// newest of it, within the hold limit, and no line about sound missed: no file came before).
+TEST(EncoderFeed, SoundBeforeTheFirstStartIsKeptOnlyWhenHeld) {
+    struct Case {
+        bool held;
+        std::uint32_t before; // frames pushed before the start
+        std::uint32_t firstInFile;
+    };
+    // Pushed in blocks of 1000 frames: a hold of 0.1 s (4410 frames) keeps the newest four.
+    const Case cases[] = {{false, 3000, 3000}, {true, 3000, 0}, {true, 20000, 16000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.held ? "held" : "not held") + ", " + std::to_string(c.before) + " before");
+        ScratchFolder folder;
+        Log log;
+        EncoderLimits limits;
+        limits.holdSeconds = 0.1;
+        EncoderFeed feed([&](const std::string& line) { log.add(line); }, limits);
+        if (c.held) {
+            feed.hold();
+        }
+        EXPECT_FALSE(feed.running());
+        std::vector<std::int16_t> buffer;
+        const auto pushUpTo = [&](std::uint32_t& next, std::uint32_t end) {
+            for (; next < end; next += 1000) {
+                counterFrames(next, 1000, buffer);
+                feed.push(buffer.data(), 1000, 44100);
+            }
+        };
+        std::uint32_t next = 0;
+        pushUpTo(next, c.before);
+        const std::string file = folder.file("first.raw");
+        ASSERT_TRUE(feed.start(encoderLine("copy", file), 0, 44100)) << log.all();
+        pushUpTo(next, c.before + 2000);
+        ASSERT_TRUE(feed.stop()) << log.all();
+
+        const auto samples = audio::test::readSamples(file);
+        ASSERT_EQ(samples.size() / 2, c.before + 2000 - c.firstInFile);
+        for (std::size_t f = 0; f < samples.size() / 2; ++f) {
+            ASSERT_EQ(counterAt(samples, f), c.firstInFile + f) << "frame " << f;
+        }
+        EXPECT_EQ(feed.droppedFrames(), 0u);
+        EXPECT_FALSE(log.contains("not recorded")) << log.all();
+    }
+}
+
 // The encoder declares a rate the channel does not have: the sound is resampled, so its
 // length and pitch stay right.
 TEST(EncoderFeed, ResamplesToTheRateTheEncoderDeclares) {

@@ -6,6 +6,7 @@ audio::Handle SoundSystemLayer::openUrl(const std::string& url, audio::DownloadC
     audio::StreamOptions o;
     o.statusLines = true;
     o.autoFree = true;
+    o.keepForFirstEncoder = true; // the server's burst starts the first file
     return som_.openUrl(url, o, std::move(onDownload));
 }
 
@@ -13,6 +14,7 @@ audio::Handle SoundSystemLayer::openHlsUrl(const std::string& url, audio::Downlo
     audio::StreamOptions o;
     o.statusLines = false;
     o.autoFree = true;
+    o.keepForFirstEncoder = true;
     return som_.openHlsUrl(url, o, std::move(onDownload));
 }
 

@@ -45,6 +45,9 @@ using LogCallback = std::function<void(const std::string& line)>;
 struct StreamOptions {
     bool statusLines = true; // report header lines to the download callback with length 0
     bool autoFree = true;    // free the channel when its stream ends
+    // What a played channel decodes before its first encoder starts (at once, a server's burst
+    // of past sound) is kept for that encoder, up to the hold between two files, not dropped.
+    bool keepForFirstEncoder = false;
 };
 
 struct Settings {

@@ -1,6 +1,7 @@
 // Recording through a channel: a file made from each kind of stream decodes at the rate
 // its command line declares and holds the time it recorded; consecutive files of one
-// channel join without a gap; a channel that ends takes its encoder along, file closed.
+// channel join without a gap; the first file can keep what was decoded before it began; a
+// channel that ends takes its encoder along, file closed.
 
 #include "LoopbackFixture.h"
 #include "StreamTestSupport.h"
@@ -175,6 +176,49 @@ TEST(RecordAcrossFiles, ConsecutiveFilesJoinWithoutGap) {
     }
     EXPECT_GT(elsewhere, 0.0);
     EXPECT_LE(atJoin, elsewhere * 1.5) << "a sample missing or doubled where the files meet";
+    fs::remove_all(dir);
+}
+
+// A played channel decodes the server's burst of past sound at once, before the engine starts
+// the first encoder: with keepForFirstEncoder that file begins with it, and with everything
+// decoded since the channel began to play; without, it begins at the encoder's start.
+TEST(RecordAcrossFiles, FirstFileKeepsWhatWasDecodedBeforeItsEncoder) {
+    const fixture::LoopbackFixture servers;
+    ASSERT_TRUE(servers.available());
+    const fs::path dir = scratchDir("first-file");
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept" : "not kept");
+        audio::SoundSystem sound;
+        ASSERT_TRUE(sound.init({.forceSilentOutput = true}));
+        audio::StreamOptions options;
+        options.keepForFirstEncoder = keep;
+        const audio::Handle channel = sound.openUrl(servers.url("MP3"), options, {});
+        ASSERT_NE(channel, 0u) << audio::lastError();
+        ASSERT_GE(bufferWait(sound, channel, 15s), 0.0);
+        ASSERT_TRUE(sound.setVolume(channel, 0.0f));
+        const auto played = std::chrono::steady_clock::now();
+        ASSERT_TRUE(sound.play(channel));
+        std::this_thread::sleep_for(1500ms);
+        const std::string file = (dir / (keep ? "kept.raw" : "dropped.raw")).string();
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(sound.startEncoder(
+            channel, std::string("\"") + AUDIO_TEST_ENCODER + "\" copy \"" + file + "\"", 0))
+            << audio::lastError();
+        std::this_thread::sleep_for(1s);
+        const auto stopped = std::chrono::steady_clock::now();
+        ASSERT_TRUE(sound.stopEncoder(channel));
+        const int rate = sound.info(channel)->sampleRate;
+        sound.free();
+
+        const double seconds = static_cast<double>(readRaw(file).size()) / 2 / rate;
+        const double sincePlay = std::chrono::duration<double>(stopped - played).count();
+        const double sinceStart = std::chrono::duration<double>(stopped - started).count();
+        if (keep) {
+            EXPECT_GE(seconds, sincePlay - 0.5);
+        } else {
+            EXPECT_LT(seconds, sinceStart + 1.0);
+        }
+    }
     fs::remove_all(dir);
 }
 
