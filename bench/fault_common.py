@@ -10,7 +10,7 @@
   consecutive files and inside a file.
 - check_finals() and check_backups(): every file final, every backup copy the same bytes.
 
-The durations and decoding checks come from engine_soak.py.
+The fixture's control and the reading of MP3 tags come from engine_soak.py.
 """
 import datetime
 import filecmp
@@ -26,8 +26,10 @@ import warnings
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
+# The build whose recorder is run: --build, else $AUDIVANE_BUILD_DIR (as tools/build.sh), else build/.
+BUILD = os.environ.get("AUDIVANE_BUILD_DIR") or os.path.join(ROOT, "build")
 sys.path.insert(0, HERE)
-from engine_soak import decode_errors, fixture, mp3_samples, probe_seconds  # noqa: E402
+from engine_soak import fixture, mp3_samples  # noqa: E402
 
 with warnings.catch_warnings():
     warnings.simplefilter("ignore", DeprecationWarning)
@@ -35,7 +37,6 @@ with warnings.catch_warnings():
 
 FINAL = re.compile(r"^([0-9]{10})a([0-9]{10})(-[0-9]+)?\.(mp3|ogg|opus|m4a)$")
 PROVISIONAL = re.compile(r"^([0-9]{10})(-[0-9]+)?\.(mp3|ogg|opus|m4a)$")
-EXTENSION = {"MP3": "mp3", "OGG": "ogg", "OPUS": "opus", "AAC": "m4a"}
 LOG_TIME = re.compile(r"^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}) ")
 
 # The time code: a beep at every whole second of the source, its pitch the second mod CODES.
@@ -334,12 +335,11 @@ def check_backups(local, backup):
     return copied, missing, different, leftovers
 
 
-def file_seconds(path):
-    """Length of a recording from its tags (MP3) or ffprobe."""
-    sr = mp3_samples(path) if path.endswith(".mp3") else None
-    if sr:
-        return sr[0] / sr[1]
-    return probe_seconds(path) or 0.0
+def empty_copies(backup):
+    """Recordings of no bytes in a backup folder (nothing ever deletes them there)."""
+    if not os.path.isdir(backup):
+        return []
+    return sorted(n for n in os.listdir(backup) if FINAL.match(n) and os.path.getsize(os.path.join(backup, n)) == 0)
 
 
 class Workdir:
@@ -358,17 +358,6 @@ class Workdir:
             shutil.rmtree(self.path, ignore_errors=True)
 
 
-def summary_of_log(path, patterns, since=0.0, until=float("inf")):
-    """How many log lines match each named pattern."""
-    counts = {k: 0 for k in patterns}
-    for _, text in log_lines(path, since, until):
-        for k, p in patterns.items():
-            if re.search(p, text):
-                counts[k] += 1
-    return counts
-
-
 __all__ = ["Fixture", "Recorder", "Workdir", "copy_program", "write_ini", "log_lines", "birth_time", "place",
-           "place_files",
-           "check_finals", "check_backups", "file_seconds", "decode_errors", "summary_of_log", "FINAL",
-           "PROVISIONAL", "EXTENSION", "ROOT"]
+           "place_files", "check_finals", "check_backups", "empty_copies", "FINAL", "PROVISIONAL", "ROOT",
+           "BUILD"]

@@ -21,7 +21,7 @@ import sys
 import time
 
 from fault_common import (Fixture, Recorder, Workdir, birth_time, check_backups, check_finals, copy_program,
-                          log_lines, place_files, write_ini, ROOT)
+                          empty_copies, log_lines, place_files, write_ini, BUILD)
 
 
 def encoder_of(recorder_pid, folder):
@@ -49,7 +49,7 @@ def provisional(folder):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--build", default=os.path.join(ROOT, "build"))
+    ap.add_argument("--build", default=BUILD, help="build folder (default $AUDIVANE_BUILD_DIR or build/)")
     ap.add_argument("--speed", type=float, default=10.0)
     ap.add_argument("--file-minutes", type=int, default=2)
     ap.add_argument("--away-minutes", type=float, default=6.0, help="clock minutes the backup folder is away")
@@ -162,13 +162,15 @@ def check(t0, stations, log, code, events, away, returned, speed):
     for st in stations:
         final, prov, other = check_finals(st["local"])
         copied, missing, different, leftovers = check_backups(st["local"], st["backup"])
+        empty = empty_copies(st["backup"])
         paths = [os.path.join(st["local"], n) for n in final]
         born = birth_time(paths)
         files = sorted(paths, key=lambda p: born[p])
         placed = [r for _, r in place_files(files, born, t0)]
         errors = [(os.path.basename(r["path"]), r["errors"][:1]) for r in placed if r["errors"]]
         print(f"\n{st['name']}: {len(final)} final files, {len(prov)} provisional, {len(other)} other; backups "
-              f"{copied} whole, {len(missing)} missing, {len(different)} different, {len(leftovers)} leftovers; "
+              f"{copied} whole, {len(missing)} missing, {len(different)} different, {len(leftovers)} leftovers, "
+              f"{len(empty)} empty copies; "
               f"{len(errors)} files with decode errors {errors[:3]}")
         on_line = [r for r in placed if r["start"] is not None]
         for x, y in zip(on_line, on_line[1:]):

@@ -29,7 +29,7 @@ import sys
 import time
 
 from fault_common import (Fixture, Recorder, Workdir, birth_time, check_backups, check_finals, copy_program,
-                          log_lines, place_files, write_ini, ROOT)
+                          empty_copies, log_lines, place_files, write_ini, BUILD)
 
 # Lines that report a failure (anything else in the log is its routine).
 FAILURE = re.compile(r"(?i)unexpectedly|not started|not written|not recorded|espa[cç]o|no space|#ERRO#|"
@@ -74,7 +74,7 @@ def fill(folder):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--build", default=os.path.join(ROOT, "build"))
+    ap.add_argument("--build", default=BUILD, help="build folder (default $AUDIVANE_BUILD_DIR or build/)")
     ap.add_argument("--speed", type=float, default=10.0)
     ap.add_argument("--file-minutes", type=int, default=1)
     ap.add_argument("--size-mib", type=int, default=4)
@@ -158,9 +158,11 @@ def check(t0, stations, log, code, t_full, t_free, speed):
     clock_min = real_min * speed
     kinds = collections.Counter(re.sub(r"[0-9]+(\.[0-9]+)?", "N", re.sub(r"/\S+", "PATH", x))[:150]
                                 for _, x in full_lines)
+    n = len(stations)
     print(f"while full ({clock_min:.1f} clock min, {real_min * 60:.0f} real s): {len(full_lines)} failure lines in "
-          f"the log, {len(full_lines) / clock_min:.1f} per clock minute, {len(full_lines) / real_min:.1f} per real "
-          f"minute; {sum(1 for _, x in log_lines(log, t_full, t_free) if 'ENCODE CMD' in x)} encoder starts")
+          f"the log for {n} stations, {len(full_lines) / clock_min / n:.2f} per station and clock minute "
+          f"({len(full_lines) / real_min / n:.1f} per real minute); "
+          f"{sum(1 for _, x in log_lines(log, t_full, t_free) if 'ENCODE CMD' in x)} encoder starts")
     for k, n in kinds.most_common(8):
         print(f"   {n:4d} x {k}")
     says_full = any(re.search(r"(?i)no space|espa[cç]o|disk .* is full", x) for _, x in full_lines)
@@ -170,6 +172,7 @@ def check(t0, stations, log, code, t_full, t_free, speed):
     for st in stations:
         final, prov, other = check_finals(st["local"])
         copied, missing, different, leftovers = check_backups(st["local"], st["backup"])
+        empty_backup = empty_copies(st["backup"])
         paths = [os.path.join(st["local"], n) for n in final]
         born = birth_time(paths)
         files = sorted(paths, key=lambda p: born[p])
@@ -180,7 +183,7 @@ def check(t0, stations, log, code, t_full, t_free, speed):
         empty = sum(1 for p in files if os.path.getsize(p) <= 2048)
         print(f"\n{st['name']}: {len(final)} final files ({empty} of 2 KiB or less), {len(prov)} provisional, "
               f"{len(other)} other; backups {copied} whole, {len(missing)} missing, {len(different)} different, "
-              f"{len(leftovers)} leftovers")
+              f"{len(leftovers)} leftovers, {len(empty_backup)} empty copies")
         print(f"   {len(closed_before)} files closed before the disk filled: {len(damaged)} damaged {damaged[:5]}")
         errors = [(os.path.basename(r["path"]), r["errors"][:2]) for r in placed if r["errors"]]
         for e in errors[:5]:
@@ -192,6 +195,11 @@ def check(t0, stations, log, code, t_full, t_free, speed):
         gaps = [(x, y) for x, y in zip(on_line, on_line[1:])
                 if y["start"] - x["end"] > 0.03 + (0.08 if x["untagged"] or y["untagged"] else 0)]
         inner = [(os.path.basename(r["path"]), j) for r in on_line for j in r["jumps"]]
+        after = [r for r in placed if r["born"] >= t_free and os.path.getsize(r["path"]) > 0]
+        if after:
+            first = after[0]["born"] - t_free
+            print(f"   first file with sound after the space's return: created {first:.2f} s later "
+                  f"({first * speed / 60:.2f} clock min)")
         for x, y in gaps:
             stop = x["end"] + t0 + lag - t_full
             resume = y["start"] + t0 + lag - t_free

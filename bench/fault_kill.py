@@ -18,7 +18,15 @@ Run on demand (not in ctest), from the repository:
                       [--seed N] [--keep]
   bench/fault_kill.py --check WORKDIR     checks the recordings of a kept run again
 
---hours is clock time: at 60x a day takes 24 real minutes.
+--hours is clock time: at 60x a day takes 24 real minutes. Each start begins the recorder's fast
+clock at the real time again, so the names of consecutive runs overlap (numbered names follow)
+and a recovered file's end stamp, its last change in real time, may read earlier than its start:
+the checks go by the files' creation times and their sound, not by their names.
+
+A kill loses the sound the recorder held in memory (its encoders' queues, up to a second and a
+batch); the outage itself is partly given back by the server's burst of past sound to a new
+listener (a negative "beyond"). The run fails on a gap inside a run, a file that does not decode,
+a file not final, a backup missing or different, or more than CUT_OFF seconds cut off by a kill.
 """
 import argparse
 import json
@@ -29,9 +37,10 @@ import sys
 import time
 
 from fault_common import (Fixture, Recorder, Workdir, birth_time, check_backups, check_finals, copy_program,
-                          log_lines, place_files, write_ini, ROOT)
+                          empty_copies, log_lines, place_files, write_ini, BUILD)
 
 GAP = 0.03  # seconds: a hand-over between files further off than this is a gap or a repeat
+CUT_OFF = 1.5  # seconds: the most a kill may cut off (what the recorder held in memory)
 
 
 def tolerance(x, y):
@@ -41,7 +50,7 @@ def tolerance(x, y):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--build", default=os.path.join(ROOT, "build"))
+    ap.add_argument("--build", default=BUILD, help="build folder (default $AUDIVANE_BUILD_DIR or build/)")
     ap.add_argument("--speed", type=float, default=60.0)
     ap.add_argument("--hours", type=float, default=24.0, help="clock hours the run lasts")
     ap.add_argument("--kills", type=int, default=20)
@@ -131,6 +140,7 @@ def check(t0, stations, outages, log, code):
     for st in stations:
         final, prov, other = check_finals(st["local"])
         copied, missing, different, leftovers = check_backups(st["local"], st["backup"])
+        empty = empty_copies(st["backup"])
         paths = [os.path.join(st["local"], n) for n in final]
         born = birth_time(paths)
         files = sorted(paths, key=lambda p: born[p])
@@ -139,7 +149,8 @@ def check(t0, stations, outages, log, code):
         bad_final = bool(prov or other)
         bad_backup = bool(missing or different or leftovers)
         print(f"\n{st['name']}: {len(final)} final files, {len(prov)} provisional, {len(other)} other; backups "
-              f"{copied} whole, {len(missing)} missing, {len(different)} different, {len(leftovers)} leftovers; "
+              f"{copied} whole, {len(missing)} missing, {len(different)} different, {len(leftovers)} leftovers, "
+              f"{len(empty)} empty copies; "
               f"{len(errors)} decode errors")
         if bad_final:
             print("   not final:", (prov + other)[:8])
@@ -174,7 +185,7 @@ def check(t0, stations, outages, log, code):
               f"(real s; beyond = missing - outage, negative where the server's burst gave sound back; "
               f"cut off: sound received but not yet in the file at the kill; 1st file: restart to first file)")
         tot_out = tot_missing = tot_beyond = 0.0
-        worst_beyond = -1e9
+        worst_beyond = worst_cut = -1e9
         for k1, k2, x, y in across:
             outage = sum(s - k for k, s in outages[k1:k2])
             miss = y["start"] - x["end"]
@@ -186,10 +197,12 @@ def check(t0, stations, outages, log, code):
             tot_missing += max(0.0, miss)
             tot_beyond += miss - outage
             worst_beyond = max(worst_beyond, miss - outage)
+            worst_cut = max(worst_cut, cut_off)
             kills = f"{k1 + 1}" if k2 == k1 + 1 else f"{k1 + 1}-{k2}"
             print(f"   {kills:>6} {outage:7.2f} {miss:8.2f} {miss - outage:+7.2f} {cut_off:8.2f} {first:8.2f}")
         print(f"   in all: outages {tot_out:.1f} s, sound missing {tot_missing:.1f} s, beyond the outages "
-              f"{tot_beyond:+.1f} s (worst single {worst_beyond:+.2f} s)")
+              f"{tot_beyond:+.1f} s (worst single {worst_beyond:+.2f} s); at most {worst_cut:.2f} s cut off by a kill")
+        ok = ok and worst_cut <= CUT_OFF
     return ok
 
 
