@@ -1,0 +1,339 @@
+// The recorder's window on the offscreen platform: navigation, the offline panel, the status
+// line, the listening rules and the configuration area's heights.
+
+#include "ui/TFrmPrincipal.h"
+#include "widgets/ImageButton.h"
+#include "widgets/LedLabel.h"
+
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+
+using ui::TFrmPrincipal;
+
+namespace {
+
+using Volumes = QList<QPair<quint32, float>>;
+
+std::vector<engine::Estacao> estacoes(int n) {
+    std::vector<engine::Estacao> lista;
+    for (int i = 0; i < n; ++i) {
+        lista.push_back({QStringLiteral("Rádio %1").arg(i), QStringLiteral("http://127.0.0.1/r%1").arg(i),
+                         QStringLiteral("/tmp/r%1").arg(i), QString(), QStringLiteral("128"),
+                         QStringLiteral("44100"), QStringLiteral("MP3")});
+    }
+    return lista;
+}
+
+// The engine's recording list: station i on channel 100 + i, connected as given.
+void gravando(TFrmPrincipal& w, const std::vector<engine::Estacao>& lista, const QList<bool>& conectadas) {
+    for (int i = 0; i < static_cast<int>(lista.size()); ++i) {
+        engine::TRadio r;
+        r.Nome = lista[static_cast<std::size_t>(i)].Descricao;
+        r.HandleID = 100 + static_cast<quint32>(i);
+        r.Conectado = conectadas.value(i);
+        w.aplicaAlteracao({engine::AlteracaoLista::Adicionada, i, r});
+    }
+    w.setGravando(true);
+}
+
+Volumes volumes(const QSignalSpy& spy) {
+    Volumes v;
+    for (const auto& args : spy) {
+        v.append({args.at(0).value<quint32>(), args.at(1).toFloat()});
+    }
+    return v;
+}
+
+template <class T> T* filho(const TFrmPrincipal& w, const char* nome) {
+    auto* c = w.findChild<T*>(QString::fromLatin1(nome));
+    if (c == nullptr) {
+        qFatal("no %s", nome);
+    }
+    return c;
+}
+
+} // namespace
+
+class TFrmPrincipalTest : public QObject {
+    Q_OBJECT
+private slots:
+    void componentesTemSeusNomes();
+    void navegacao_data();
+    void navegacao();
+    void painelOffline_data();
+    void painelOffline();
+    void mostraStatus_data();
+    void mostraStatus();
+    void regrasDeVolume_data();
+    void regrasDeVolume();
+    void alturas_data();
+    void alturas();
+    void adicionaLog_data();
+    void adicionaLog();
+};
+
+void TFrmPrincipalTest::componentesTemSeusNomes() {
+    TFrmPrincipal w;
+    for (const char* nome : {"Skin",
+                             "imgRodape",
+                             "ImgLogo",
+                             "LabelNomeStreaming",
+                             "BVoltarStreaming",
+                             "BAvancarStreaming",
+                             "BSomAtivo",
+                             "BSomDesativo",
+                             "tbVolume",
+                             "BSobre",
+                             "PDisplay",
+                             "PSobre",
+                             "pnStreamingOffLine",
+                             "LFormato",
+                             "LabelStatus",
+                             "BAtivar",
+                             "BDesativar",
+                             "BConfigArq",
+                             "BRetrairArea1",
+                             "BRetrairArea2",
+                             "JvImage1",
+                             "BOcultar",
+                             "BSair",
+                             "JvLabel1",
+                             "ScrollBoxConfig",
+                             "PFormatos",
+                             "pnDebugProgramacao",
+                             "pnDEBUG",
+                             "mLog",
+                             "lblNecessarioPararGravacaoFinalizarSistema"}) {
+        QVERIFY2(w.findChild<QWidget*>(QString::fromLatin1(nome)) != nullptr, nome);
+    }
+    QCOMPARE(w.width(), TFrmPrincipal::kLargura);
+    QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
+    // The hidden message labels stay outside the client area.
+    QVERIFY(filho<QWidget>(w, "lblNecessarioPararGravacaoFinalizarSistema")->x() >= w.width());
+}
+
+void TFrmPrincipalTest::navegacao_data() {
+    QTest::addColumn<int>("total");
+    QTest::addColumn<QString>("cliques"); // '<' previous, '>' next
+    QTest::addColumn<int>("registro");
+    QTest::addColumn<bool>("voltar");
+    QTest::addColumn<bool>("avancar");
+    QTest::newRow("one station") << 1 << "" << 0 << false << false;
+    QTest::newRow("one station, next") << 1 << ">" << 0 << false << false;
+    QTest::newRow("first of three") << 3 << "" << 0 << false << true;
+    QTest::newRow("middle") << 3 << ">" << 1 << true << true;
+    QTest::newRow("last") << 3 << ">>" << 2 << true << false;
+    QTest::newRow("past the end") << 3 << ">>>>" << 2 << true << false;
+    QTest::newRow("back to the first") << 3 << ">><<" << 0 << false << true;
+    QTest::newRow("before the first") << 3 << "<<" << 0 << false << true;
+}
+
+void TFrmPrincipalTest::navegacao() {
+    QFETCH(int, total);
+    QFETCH(QString, cliques);
+    QFETCH(int, registro);
+    QFETCH(bool, voltar);
+    QFETCH(bool, avancar);
+    TFrmPrincipal w;
+    QSignalSpy indice(&w, &TFrmPrincipal::indiceStreamingAlterado);
+    w.setEstacoes(estacoes(total));
+    for (QChar c : cliques) {
+        QTest::mouseClick(filho<QWidget>(w, c == u'<' ? "BVoltarStreaming" : "BAvancarStreaming"),
+                          Qt::LeftButton);
+    }
+    QCOMPARE(w.registroAtual(), registro);
+    QCOMPARE(w.IndiceStreamingAtual(), registro);
+    QCOMPARE(filho<QWidget>(w, "BVoltarStreaming")->isEnabled(), voltar);
+    QCOMPARE(filho<QWidget>(w, "BAvancarStreaming")->isEnabled(), avancar);
+    QCOMPARE(filho<widgets::LedLabel>(w, "LabelNomeStreaming")->text(),
+             QStringLiteral("RADIO %1").arg(registro));
+    QCOMPARE(indice.last().at(0).toInt(), registro);
+}
+
+void TFrmPrincipalTest::painelOffline_data() {
+    QTest::addColumn<QList<bool>>("conectadas");
+    QTest::addColumn<int>("cliquesAvancar");
+    QTest::addColumn<bool>("offline");
+    QTest::addColumn<QString>("formato");
+    QTest::addColumn<Volumes>("volumesAoMudar");
+    // Station 0 heard at the slider's 50; moving to an offline one silences it.
+    QTest::newRow("to an offline station")
+        << QList<bool>{true, false} << 1 << true << "" << Volumes{{100, 0.0F}};
+    QTest::newRow("to a connected station") << QList<bool>{true, true} << 1 << false
+                                            << "MP3: 128 kbps 44100 Hz " << Volumes{{100, 0.0F}, {101, 0.5F}};
+    // The one heard before was offline too: nothing to silence.
+    QTest::newRow("offline to offline") << QList<bool>{false, false} << 1 << true << "" << Volumes{};
+    QTest::newRow("stays on a connected one")
+        << QList<bool>{true} << 0 << false << "MP3: 128 kbps 44100 Hz " << Volumes{};
+}
+
+void TFrmPrincipalTest::painelOffline() {
+    QFETCH(QList<bool>, conectadas);
+    QFETCH(int, cliquesAvancar);
+    QFETCH(bool, offline);
+    QFETCH(QString, formato);
+    QFETCH(Volumes, volumesAoMudar);
+    TFrmPrincipal w;
+    const auto lista = estacoes(static_cast<int>(conectadas.size()));
+    w.setEstacoes(lista);
+    gravando(w, lista, conectadas);
+    QSignalSpy volume(&w, &TFrmPrincipal::volumeCanal);
+    for (int i = 0; i < cliquesAvancar; ++i) {
+        w.BAvancarStreamingClick();
+    }
+    QCOMPARE(!filho<QWidget>(w, "pnStreamingOffLine")->isHidden(), offline);
+    QCOMPARE(!filho<QWidget>(w, "pnSpectrumPBox")->isHidden(), !offline);
+    QCOMPARE(filho<widgets::LedLabel>(w, "LFormato")->text(), formato);
+    if (cliquesAvancar > 0) {
+        QCOMPARE(volumes(volume), volumesAoMudar);
+    }
+    // Stopping takes the panel away.
+    w.setGravando(false);
+    QVERIFY(filho<QWidget>(w, "pnStreamingOffLine")->isHidden());
+    QVERIFY(filho<widgets::LedLabel>(w, "LFormato")->text().isEmpty());
+}
+
+void TFrmPrincipalTest::mostraStatus_data() {
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<bool>("rolar");
+    QTest::addColumn<QString>("mostrado");
+    QTest::addColumn<int>("intervalo");
+    QTest::newRow("accents, scrolling")
+        << "Gravação iniciada às 10:00" << true << QString(42, u' ') + "GRAVACAO INICIADA AS 10:00" << 300;
+    QTest::newRow("accents, still") << "conexão perdida" << false << "CONEXAO PERDIDA" << 0;
+    QTest::newRow("empty blanks the line") << "" << false << "" << 0;
+}
+
+void TFrmPrincipalTest::mostraStatus() {
+    QFETCH(QString, texto);
+    QFETCH(bool, rolar);
+    QFETCH(QString, mostrado);
+    QFETCH(int, intervalo);
+    TFrmPrincipal w;
+    auto* status = filho<widgets::LedLabel>(w, "LabelStatus");
+    // Start from a scrolling line, so that a still one must stop it.
+    w.MostraStatus(QStringLiteral("antes"), true);
+    w.MostraStatus(texto, rolar);
+    QCOMPARE(status->text(), mostrado);
+    QCOMPARE(status->scrollInterval(), intervalo);
+    if (rolar) {
+        // At its first step the scrolling line is still blank.
+        QCOMPARE(status->displayedText(), QString(41, u' '));
+    } else {
+        const qsizetype pad = 41 - mostrado.size();
+        QCOMPARE(status->displayedText(), QString(pad / 2, u' ') + mostrado + QString(pad - pad / 2, u' '));
+    }
+}
+
+void TFrmPrincipalTest::regrasDeVolume_data() {
+    QTest::addColumn<QString>("acao"); // "switch" or "slider N"
+    QTest::addColumn<bool>("offline");
+    QTest::addColumn<Volumes>("esperados");
+    QTest::addColumn<bool>("somAtivo");
+    QTest::addColumn<bool>("imagemAtivo");
+    // Three stations, station 1 shown; the switch starts on, the slider at 50.
+    QTest::newRow("switch off mutes the shown one")
+        << "switch" << false << Volumes{{101, 0.0F}} << false << false;
+    QTest::newRow("switch off and on")
+        << "switch switch" << false << Volumes{{101, 0.0F}, {100, 0.0F}, {102, 0.0F}, {101, 0.5F}} << true
+        << true;
+    QTest::newRow("switch on with the offline panel changes nothing")
+        << "switch switch" << true << Volumes{{101, 0.0F}} << true << true;
+    QTest::newRow("slider to 80") << "slider80" << false << Volumes{{101, 0.8F}} << true << true;
+    QTest::newRow("slider to 0 shows the off image")
+        << "slider0" << false << Volumes{{101, 0.0F}} << true << false;
+    QTest::newRow("slider up with the switch off")
+        << "switch slider30" << false << Volumes{{101, 0.0F}, {101, 0.3F}} << false << true;
+}
+
+void TFrmPrincipalTest::regrasDeVolume() {
+    QFETCH(QString, acao);
+    QFETCH(bool, offline);
+    QFETCH(Volumes, esperados);
+    QFETCH(bool, somAtivo);
+    QFETCH(bool, imagemAtivo);
+    TFrmPrincipal w;
+    const auto lista = estacoes(3);
+    w.setEstacoes(lista);
+    gravando(w, lista, {true, !offline, true});
+    w.BAvancarStreamingClick();
+    QSignalSpy volume(&w, &TFrmPrincipal::volumeCanal);
+    for (const QString& passo : acao.split(u' ')) {
+        if (passo == QLatin1String("switch")) {
+            auto* visivel = filho<QWidget>(w, w.SomAtivo() == 1 ? "BSomAtivo" : "BSomDesativo");
+            QTest::mouseClick(visivel, Qt::LeftButton);
+        } else {
+            filho<QSlider>(w, "tbVolume")->setValue(passo.mid(6).toInt());
+        }
+    }
+    QCOMPARE(volumes(volume), esperados);
+    QCOMPARE(w.SomAtivo() == 1, somAtivo);
+    QCOMPARE(!filho<QWidget>(w, "BSomAtivo")->isHidden(), imagemAtivo);
+    QCOMPARE(filho<QWidget>(w, "BSomDesativo")->isHidden(), imagemAtivo);
+}
+
+void TFrmPrincipalTest::alturas_data() {
+    QTest::addColumn<bool>("diagnostico");
+    QTest::addColumn<int>("cliques");
+    QTest::addColumn<int>("altura");
+    QTest::addColumn<int>("passos"); // heights the last click passed through
+    QTest::addColumn<int>("configAberta");
+    QTest::newRow("retract") << false << 1 << 275 << 25 << 0;
+    QTest::newRow("retract, then expand") << false << 2 << 555 << 1 << 1;
+    QTest::newRow("diagnostic height: no-op") << true << 1 << 770 << 0 << 0;
+}
+
+void TFrmPrincipalTest::alturas() {
+    QFETCH(bool, diagnostico);
+    QFETCH(int, cliques);
+    QFETCH(int, altura);
+    QFETCH(int, passos);
+    QFETCH(int, configAberta);
+    TFrmPrincipal w(diagnostico);
+    w.show();
+    for (int i = 0; i < cliques; ++i) {
+        QTest::mouseClick(filho<QWidget>(w, "BConfigArq"), Qt::LeftButton);
+    }
+    QCOMPARE(w.height(), altura);
+    QCOMPARE(w.ConfigAberta(), configAberta);
+    QVERIFY(filho<QWidget>(w, "imgRodape")->isHidden());
+    if (passos == 0) {
+        return;
+    }
+    const auto& h = w.alturasRetracao();
+    QCOMPARE(static_cast<int>(h.size()), passos);
+    if (passos > 1) {
+        // 24 steps of 12 px from 555 to 279, then 275.
+        for (int i = 0; i < 24; ++i) {
+            QCOMPARE(h[static_cast<std::size_t>(i)], 555 - 12 * i);
+        }
+    }
+    QCOMPARE(h.back(), altura);
+}
+
+void TFrmPrincipalTest::adicionaLog_data() {
+    QTest::addColumn<bool>("diagnostico");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("log");
+    QTest::newRow("not in diagnostic mode") << false << "linha"
+                                            << "";
+    QTest::newRow("a line and an empty one") << true << "linha"
+                                             << "> linha\n";
+    QTest::newRow("an empty text") << true << ""
+                                   << "> \n";
+}
+
+void TFrmPrincipalTest::adicionaLog() {
+    QFETCH(bool, diagnostico);
+    QFETCH(QString, texto);
+    QFETCH(QString, log);
+    TFrmPrincipal w(diagnostico);
+    w.AdicionaLog(texto);
+    QCOMPARE(filho<QPlainTextEdit>(w, "mLog")->toPlainText(), log);
+    QCOMPARE(!filho<QWidget>(w, "pnDEBUG")->isHidden(), diagnostico);
+}
+
+QTEST_MAIN(TFrmPrincipalTest)
+#include "TFrmPrincipalTest.moc"
