@@ -63,9 +63,10 @@ TFrmPrincipal::TFrmPrincipal(bool modoDiagnostico, QWidget* parent)
 
     // The face: key-coloured pixels are cut out of the window's outline.
     face_ = RecorderSkin::face(QSize(kLargura, kAlturaExpandida));
-    const QBitmap recorte = face_.createMaskFromColor(RecorderSkin::kKeyColor, Qt::MaskInColor);
-    face_.setMask(face_.createMaskFromColor(RecorderSkin::kKeyColor, Qt::MaskOutColor));
-    contorno_ = QRegion(0, 0, kLargura, kAlturaDiagnostico) - QRegion(recorte);
+    face_.setMask(face_.createMaskFromColor(RecorderSkin::kKeyColor, Qt::MaskInColor));
+    // The log panel below the face, at the diagnostic height, is not cut.
+    contorno_ =
+        QRegion(face_.mask()) | QRegion(0, kAlturaExpandida, kLargura, kAlturaDiagnostico - kAlturaExpandida);
 
     // Presses on the face and the footer reach the window, which starts the system move.
     auto* skin = new QLabel(this);
