@@ -2,6 +2,7 @@
 
 #include "engine/GridGravandoModel.h"
 #include "engine/Motor.h"
+#include "ui/ReadoutPanel.h"
 #include "ui/TFrmPrincipal.h"
 
 namespace ui {
@@ -21,6 +22,9 @@ void ligaMotor(TFrmPrincipal& janela, engine::Motor& motor, std::function<void(q
     QObject::connect(&motor, &Motor::CanalSpectrum, &janela, &TFrmPrincipal::setCanalSpectrum, fila);
     QObject::connect(&motor, &Motor::AtualizaStreamingSelecionado, &janela,
                      &TFrmPrincipal::AtualizaStreamingSelecionado, fila);
+    QObject::connect(&motor, &Motor::leituraContagem, &janela.leituras(), &ReadoutPanel::leituraContagem,
+                     fila);
+    QObject::connect(&motor, &Motor::leituraDisco, &janela.leituras(), &ReadoutPanel::leituraDisco, fila);
     // Window to engine.
     QObject::connect(&janela, &TFrmPrincipal::alternaGravacao, &motor, &Motor::BDesativarClick, fila);
     QObject::connect(&janela, &TFrmPrincipal::cortaArquivoExibido, &motor, &Motor::BFecharGerarNovoClick,

@@ -1,6 +1,7 @@
 #include "ui/TFrmPrincipal.h"
 
 #include "common/Text.h"
+#include "ui/ReadoutPanel.h"
 #include "ui/RecorderSkin.h"
 #include "widgets/ImageButton.h"
 #include "widgets/LedLabel.h"
@@ -172,6 +173,8 @@ void TFrmPrincipal::montaDisplay() {
     pnSpectrumPBox->hide();
     pnSpectrum3D->hide();
     LFormato = led(PDisplay, "LFormato", 36, QRect(58, 93, 350, 17));
+    leituras_ = new ReadoutPanel(PDisplay);
+    leituras_->move(24, 113);
 
     pnStreamingOffLine = painel(PDisplay, "pnStreamingOffLine", QRect(43, 30, 376, 51));
     auto* offline = led(pnStreamingOffLine, "LabelStreamingOffLine", 17, QRect(0, 0, 376, 51));

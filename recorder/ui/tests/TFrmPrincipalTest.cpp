@@ -2,10 +2,12 @@
 // line, the listening rules and the configuration area's heights.
 
 #include "ui/TFrmPrincipal.h"
+#include "ui/ReadoutPanel.h"
 #include "widgets/ImageButton.h"
 #include "widgets/LedLabel.h"
 
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -72,6 +74,9 @@ private slots:
     void alturas();
     void adicionaLog_data();
     void adicionaLog();
+    void leiturasDeDisco_data();
+    void leiturasDeDisco();
+    void leiturasDeContagem();
 };
 
 void TFrmPrincipalTest::componentesTemSeusNomes() {
@@ -333,6 +338,52 @@ void TFrmPrincipalTest::adicionaLog() {
     w.AdicionaLog(texto);
     QCOMPARE(filho<QPlainTextEdit>(w, "mLog")->toPlainText(), log);
     QCOMPARE(!filho<QWidget>(w, "pnDEBUG")->isHidden(), diagnostico);
+}
+
+void TFrmPrincipalTest::leiturasDeDisco_data() {
+    QTest::addColumn<int>("livre");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("percentual");
+    QTest::addColumn<QString>("ocupado");
+    QTest::addColumn<QString>("livreTexto");
+    QTest::addColumn<QString>("barra");
+    QTest::newRow("a half-full drive") << 205081 << 476940 << 57 << "271859 MB"
+                                       << "205081 MB"
+                                       << "Espaço ocupado: 57%";
+    QTest::newRow("an empty drive") << 1000 << 1000 << 0 << "0 MB"
+                                    << "1000 MB"
+                                    << "Espaço ocupado: 0%";
+    QTest::newRow("a full drive") << 0 << 2048 << 100 << "2048 MB"
+                                  << "0 MB"
+                                  << "Espaço ocupado: 100%";
+}
+
+void TFrmPrincipalTest::leiturasDeDisco() {
+    QFETCH(int, livre);
+    QFETCH(int, total);
+    QFETCH(int, percentual);
+    QFETCH(QString, ocupado);
+    QFETCH(QString, livreTexto);
+    QFETCH(QString, barra);
+    TFrmPrincipal w;
+    auto* bar = filho<QProgressBar>(w, "BarraProgressoEspaco");
+    QCOMPARE(bar->text(), QStringLiteral("Espaço ocupado"));
+    w.leituras().leituraDisco(livre, total, percentual);
+    QCOMPARE(filho<widgets::LedLabel>(w, "LOcupado")->text(), ocupado);
+    QCOMPARE(filho<widgets::LedLabel>(w, "LLivre")->text(), livreTexto);
+    QCOMPARE(bar->value(), percentual);
+    QCOMPARE(bar->text(), barra);
+}
+
+void TFrmPrincipalTest::leiturasDeContagem() {
+    TFrmPrincipal w;
+    auto* dias = filho<widgets::LedLabel>(w, "LDias");
+    auto* tempo = filho<widgets::LedLabel>(w, "LTempo");
+    QCOMPARE(dias->text(), QStringLiteral("00"));
+    QCOMPARE(tempo->text(), QStringLiteral("00:00:00"));
+    w.leituras().leituraContagem(QStringLiteral("01"), QStringLiteral("00:00:05"));
+    QCOMPARE(dias->text(), QStringLiteral("01"));
+    QCOMPARE(tempo->text(), QStringLiteral("00:00:05"));
 }
 
 QTEST_MAIN(TFrmPrincipalTest)

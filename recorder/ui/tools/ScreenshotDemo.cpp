@@ -1,6 +1,7 @@
 // Pictures of the recorder's window for the README and for review, drawn on any platform
 // (offscreen included): the window as the engine shows it while recording two stations, with
 // the second one offline. Usage: recorder_window_screenshot FOLDER
+#include "ui/ReadoutPanel.h"
 #include "ui/TFrmPrincipal.h"
 
 #include <QApplication>
@@ -34,6 +35,8 @@ int main(int argc, char* argv[]) {
     }
     janela.show();
     janela.setGravando(true);
+    janela.leituras().leituraContagem(QStringLiteral("02"), QStringLiteral("13:45:07"));
+    janela.leituras().leituraDisco(205081, 476940, 57);
     const auto grava = [&](const char* nome) {
         QApplication::processEvents();
         return janela.grab().save(pasta.filePath(QString::fromLatin1(nome)));

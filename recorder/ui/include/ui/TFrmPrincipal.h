@@ -32,6 +32,8 @@ class LedLabel;
 
 namespace ui {
 
+class ReadoutPanel;
+
 class TFrmPrincipal : public widgets::SkinnedWindow {
     Q_OBJECT
 public:
@@ -56,6 +58,8 @@ public:
     bool gravando() const { return gravando_; }
     quint32 canalSpectrum() const { return CanalSpectrum_; }
     const std::vector<engine::TRadio>& lista() const { return lista_; }
+    // The recording-time and disk read-outs.
+    ReadoutPanel& leituras() const { return *leituras_; }
 
     // Status line: folded to plain capitals; `rolar` scrolls it in from the right.
     void MostraStatus(const QString& texto, bool rolar);
@@ -149,6 +153,7 @@ private:
     QWidget* pnDebugProgramacao = nullptr;
     QWidget* pnDEBUG = nullptr;
     QPlainTextEdit* mLog = nullptr;
+    ReadoutPanel* leituras_ = nullptr;
 };
 
 } // namespace ui
