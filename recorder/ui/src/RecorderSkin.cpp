@@ -257,6 +257,7 @@ QSlider#tbVolume::handle:vertical { height: 10px; width: 18px; margin: 0 -7px; b
 QPlainTextEdit#mLog { background: #fff; color: navy; font-family: "Courier New", monospace; }
 QWidget#pnDEBUG { background: #2c2f35; }
 QLabel { color: #c9d0c6; }
+QListWidget#ListaFormatos { background: #000; color: #fff; border: 1px solid #1e2420; }
 QWidget#pnLeituras QLabel { color: #7fe35a; font-size: 10px; }
 QProgressBar#BarraProgressoEspaco { border: 1px solid #1e2420; border-radius: 3px; background: #050706;
   color: #dff5d6; font-size: 9px; }

@@ -1,6 +1,7 @@
 #include "ui/TFrmPrincipal.h"
 
 #include "common/Text.h"
+#include "ui/FormatTips.h"
 #include "ui/ReadoutPanel.h"
 #include "ui/RecorderSkin.h"
 #include "widgets/ImageButton.h"
@@ -10,6 +11,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -202,6 +204,19 @@ void TFrmPrincipal::montaConfiguracao() {
     pnDebugProgramacao->hide();
 
     PFormatos = painel(this, "PFormatos", QRect(42, 278, 522, 268));
+    auto* titulo = new QLabel(QStringLiteral("Formatos Sugeridos"), PFormatos);
+    titulo->setGeometry(10, 6, 300, 18);
+    auto* dicas = new QListWidget(PFormatos);
+    dicas->setObjectName(QStringLiteral("ListaFormatos"));
+    dicas->addItems(FormatTips::linhas());
+    dicas->setGeometry(10, 28, 502, 200);
+    QFont mono(QStringLiteral("Courier New"));
+    mono.setStyleHint(QFont::Monospace);
+    dicas->setFont(mono);
+    auto* voltar = new QPushButton(QStringLiteral("Voltar"), PFormatos);
+    voltar->setObjectName(QStringLiteral("BVoltarDicasFormatos"));
+    voltar->setGeometry(432, 236, 80, 24);
+    connect(voltar, &QPushButton::clicked, this, &TFrmPrincipal::BVoltarDicasFormatosClick);
     PFormatos->hide();
 
     pnDEBUG = painel(this, "pnDEBUG", QRect(1, 567, 609, 197));
@@ -366,6 +381,15 @@ void TFrmPrincipal::BAvancarStreamingClick() {
         ++registroAtual_;
     }
     AtualizaStreamingSelecionado();
+}
+
+void TFrmPrincipal::BDicasFormatoClick() {
+    PFormatos->raise();
+    PFormatos->show();
+}
+
+void TFrmPrincipal::BVoltarDicasFormatosClick() {
+    PFormatos->hide();
 }
 
 void TFrmPrincipal::BSobreClick() {

@@ -2,6 +2,7 @@
 // line, the listening rules and the configuration area's heights.
 
 #include "ui/TFrmPrincipal.h"
+#include "ui/FormatTips.h"
 #include "ui/ReadoutPanel.h"
 #include "widgets/ImageButton.h"
 #include "widgets/LedLabel.h"
@@ -77,6 +78,9 @@ private slots:
     void leiturasDeDisco_data();
     void leiturasDeDisco();
     void leiturasDeContagem();
+    void dicasDeFormato_data();
+    void dicasDeFormato();
+    void paineisAlternados();
 };
 
 void TFrmPrincipalTest::componentesTemSeusNomes() {
@@ -384,6 +388,48 @@ void TFrmPrincipalTest::leiturasDeContagem() {
     w.leituras().leituraContagem(QStringLiteral("01"), QStringLiteral("00:00:05"));
     QCOMPARE(dias->text(), QStringLiteral("01"));
     QCOMPARE(tempo->text(), QStringLiteral("00:00:05"));
+}
+
+void TFrmPrincipalTest::dicasDeFormato_data() {
+    QTest::addColumn<int>("linha");
+    QTest::addColumn<QString>("texto");
+    QTest::newRow("first") << 0 << "16  kbps  22050 Hz  Mono    -  5  GB / Mês";
+    QTest::newRow("first stereo") << 6 << "64  kbps  22050 Hz  Stereo  -  20 GB / Mês";
+    QTest::newRow("three-digit rate") << 9 << "112 kbps  32000 Hz  Stereo  -  35 GB / Mês";
+    QTest::newRow("last") << 15 << "320 kbps  44100 Hz  Stereo  -  95 GB / Mês";
+}
+
+void TFrmPrincipalTest::dicasDeFormato() {
+    QFETCH(int, linha);
+    QFETCH(QString, texto);
+    const QStringList linhas = ui::FormatTips::linhas();
+    QCOMPARE(linhas.size(), 16);
+    QCOMPARE(linhas.at(linha), texto);
+    // Fixed-width fields: every line is as long as the first.
+    for (const QString& l : linhas) {
+        QCOMPARE(l.size(), linhas.first().size());
+    }
+}
+
+void TFrmPrincipalTest::paineisAlternados() {
+    TFrmPrincipal w;
+    auto* display = filho<QWidget>(w, "PDisplay");
+    auto* sobre = filho<QWidget>(w, "PSobre");
+    auto* formatos = filho<QWidget>(w, "PFormatos");
+    // Exactly one of the display and the about panel shows.
+    for (bool sobreVisivel : {true, false, true}) {
+        QTest::mouseClick(filho<QWidget>(w, "BSobre"), Qt::LeftButton);
+        QCOMPARE(!sobre->isHidden(), sobreVisivel);
+        QCOMPARE(display->isHidden(), sobreVisivel);
+    }
+    w.BDicasFormatoClick();
+    QVERIFY(!formatos->isHidden());
+    QTest::mouseClick(filho<QWidget>(w, "BVoltarDicasFormatos"), Qt::LeftButton);
+    QVERIFY(formatos->isHidden());
+    // The configuration toggle hides the tips too.
+    w.BDicasFormatoClick();
+    QTest::mouseClick(filho<QWidget>(w, "BConfigArq"), Qt::LeftButton);
+    QVERIFY(formatos->isHidden());
 }
 
 QTEST_MAIN(TFrmPrincipalTest)

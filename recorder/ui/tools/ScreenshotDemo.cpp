@@ -46,5 +46,8 @@ int main(int argc, char* argv[]) {
     ok = grava("recorder-recording.png") && ok;
     janela.BAvancarStreamingClick();
     ok = grava("recorder-offline.png") && ok;
+    janela.RetraiArea(false);
+    janela.BDicasFormatoClick();
+    ok = grava("recorder-format-tips.png") && ok;
     return ok ? 0 : 1;
 }

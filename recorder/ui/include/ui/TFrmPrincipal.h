@@ -92,6 +92,9 @@ public slots:
     void tbVolumeChange(int posicao);
     void BConfigArqClick();
     void BSobreClick();
+    // The format tips over the configuration area (its button lives there).
+    void BDicasFormatoClick();
+    void BVoltarDicasFormatosClick();
 
 signals:
     // To the engine.
