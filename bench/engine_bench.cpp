@@ -152,7 +152,8 @@ int main(int argc, char* argv[]) {
     std::vector<Linha> linhas;     // the engine's log, timed
     std::vector<qint64> quedasSom; // the sound layer's lines about drops
     som.setLogCallback([&](const std::string& l) {
-        if (l.find("is falling behind") != std::string::npos) {
+        if (l.find("is falling behind") != std::string::npos ||
+            l.find("were not recorded") != std::string::npos) {
             std::lock_guard g(m);
             quedasSom.push_back(t.elapsed());
         }
@@ -201,15 +202,15 @@ int main(int argc, char* argv[]) {
 
     espera([&] { return static_cast<double>(t.elapsed()) / 1000.0 >= duracao; }, 3'600'000);
     const double paradaEm = static_cast<double>(t.elapsed()) / 1000.0;
+    // Drops while recording, counted on the open channels (the layer's total loses what a
+    // channel dropped once it is freed).
+    const auto stats = som.statistics();
     QElapsedTimer tp;
     tp.start();
     QMetaObject::invokeMethod(motor, &engine::Motor::BDesativarClick, Qt::BlockingQueuedConnection);
     espera([&] { return !motor->ocupado(); }, 600'000);
     const double parada = static_cast<double>(tp.elapsed()) / 1000.0;
-    // Once freed, every channel's drops are in the total (a channel being freed is counted when
-    // it is gone).
     som.free();
-    const auto stats = som.statistics();
     QMetaObject::invokeMethod(
         motor, [motor] { delete motor; }, Qt::BlockingQueuedConnection);
     thread.quit();
@@ -247,6 +248,7 @@ int main(int argc, char* argv[]) {
             ++passes;
         } else if (l.texto.contains(QStringLiteral("SOBRECARGA"))) {
             ++linhasSobrecarga;
+            std::printf("%.0f s: %s\n", static_cast<double>(l.real) / 1000.0, l.texto.toUtf8().constData());
         } else if (l.texto.contains(QStringLiteral("CAPACIDADE"))) {
             capacidade = l.texto;
         }
@@ -287,7 +289,7 @@ int main(int argc, char* argv[]) {
             "files %d; recorded span minus decoded sound per good station (> 0: sound lost): mean %.3f s, "
             "worst %.3f s\n",
             arquivos, somaFalta / std::max(1, boas), piorFalta);
-    std::printf("encoder frames dropped: %llu (%.1f s of sound)\n",
+    std::printf("encoder frames dropped while recording: %llu (%.1f s of sound)\n",
                 static_cast<unsigned long long>(stats.droppedEncoderFrames),
                 static_cast<double>(stats.droppedEncoderFrames) / 44100.0);
     std::printf("log lines about drops per real minute: engine %.1f, sound layer %.1f\n",
