@@ -2,6 +2,7 @@
 
 #include "engine/GridGravandoModel.h"
 #include "engine/Motor.h"
+#include "ui/ProgrammerPanel.h"
 #include "ui/ReadoutPanel.h"
 #include "ui/TFrmPrincipal.h"
 
@@ -25,6 +26,10 @@ void ligaMotor(TFrmPrincipal& janela, engine::Motor& motor, std::function<void(q
     QObject::connect(&motor, &Motor::leituraContagem, &janela.leituras(), &ReadoutPanel::leituraContagem,
                      fila);
     QObject::connect(&motor, &Motor::leituraDisco, &janela.leituras(), &ReadoutPanel::leituraDisco, fila);
+    QObject::connect(&motor, &Motor::lbTentativas, &janela.programador(), &ProgrammerPanel::lbTentativas,
+                     fila);
+    QObject::connect(&motor, &Motor::lbTamanhoBuffer, &janela.programador(),
+                     &ProgrammerPanel::lbTamanhoBuffer, fila);
     // Window to engine.
     QObject::connect(&janela, &TFrmPrincipal::alternaGravacao, &motor, &Motor::BDesativarClick, fila);
     QObject::connect(&janela, &TFrmPrincipal::cortaArquivoExibido, &motor, &Motor::BFecharGerarNovoClick,

@@ -2,6 +2,7 @@
 
 #include "common/Text.h"
 #include "ui/FormatTips.h"
+#include "ui/ProgrammerPanel.h"
 #include "ui/ReadoutPanel.h"
 #include "ui/RecorderSkin.h"
 #include "widgets/ImageButton.h"
@@ -10,6 +11,7 @@
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -90,6 +92,9 @@ TFrmPrincipal::TFrmPrincipal(bool modoDiagnostico, QWidget* parent)
     imgRodape->setGeometry(0, 544, kLargura, 10);
     imgRodape->setAttribute(Qt::WA_TransparentForMouseEvents);
     imgRodape->hide();
+
+    // Keys reach the window before its controls (the hidden shortcut).
+    qApp->installEventFilter(this);
 
     if (ModoDiagnostico_) {
         setAltura(kAlturaDiagnostico);
@@ -200,7 +205,7 @@ void TFrmPrincipal::montaConfiguracao() {
     conteudo->setAttribute(Qt::WA_StyledBackground);
     conteudo->setMinimumSize(505, 262);
     ScrollBoxConfig->setWidget(conteudo);
-    pnDebugProgramacao = painel(conteudo, "pnDebugProgramacao", QRect(-1, -3, 505, 265));
+    pnDebugProgramacao = new ProgrammerPanel(conteudo);
     pnDebugProgramacao->hide();
 
     PFormatos = painel(this, "PFormatos", QRect(42, 278, 522, 268));
@@ -469,6 +474,7 @@ void TFrmPrincipal::setOcupado(bool ocupado) {
 }
 
 void TFrmPrincipal::aplicaAlteracao(const engine::AlteracaoLista& alteracao) {
+    pnDebugProgramacao->aplica(alteracao);
     const auto i = static_cast<std::size_t>(alteracao.indice);
     switch (alteracao.tipo) {
     case engine::AlteracaoLista::Adicionada:
@@ -500,6 +506,22 @@ void TFrmPrincipal::streamingDesconectado(int) {
     pnStreamingOffLine->show();
     LFormato->setText({});
     MostraStatus({}, false);
+}
+
+bool TFrmPrincipal::eventFilter(QObject* alvo, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && alvo->isWidgetType() &&
+        static_cast<QWidget*>(alvo)->window() == this) {
+        FormKeyDown(*static_cast<QKeyEvent*>(event));
+    }
+    return widgets::SkinnedWindow::eventFilter(alvo, event);
+}
+
+void TFrmPrincipal::FormKeyDown(const QKeyEvent& tecla) {
+    const auto mods = tecla.modifiers();
+    if ((mods & Qt::ControlModifier) && (mods & Qt::ShiftModifier) && tecla.key() == kTeclaProgramador &&
+        ConfigAberta_ == 1) {
+        pnDebugProgramacao->mostra();
+    }
 }
 
 void TFrmPrincipal::closeEvent(QCloseEvent* event) {

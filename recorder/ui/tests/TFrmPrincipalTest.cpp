@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTableView>
 #include <QTest>
 
 using ui::TFrmPrincipal;
@@ -81,6 +82,8 @@ private slots:
     void dicasDeFormato_data();
     void dicasDeFormato();
     void paineisAlternados();
+    void atalhoDoProgramador_data();
+    void atalhoDoProgramador();
 };
 
 void TFrmPrincipalTest::componentesTemSeusNomes() {
@@ -430,6 +433,50 @@ void TFrmPrincipalTest::paineisAlternados() {
     w.BDicasFormatoClick();
     QTest::mouseClick(filho<QWidget>(w, "BConfigArq"), Qt::LeftButton);
     QVERIFY(formatos->isHidden());
+}
+
+void TFrmPrincipalTest::atalhoDoProgramador_data() {
+    QTest::addColumn<bool>("configAberta");
+    QTest::addColumn<int>("tecla");
+    QTest::addColumn<int>("modificadores");
+    QTest::addColumn<bool>("mostrado");
+    const int ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    QTest::newRow("Ctrl+Shift+D, area open") << true << int(Qt::Key_D) << ctrlShift << true;
+    QTest::newRow("with Alt as well") << true << int(Qt::Key_D) << (ctrlShift | int(Qt::AltModifier)) << true;
+    QTest::newRow("area closed") << false << int(Qt::Key_D) << ctrlShift << false;
+    QTest::newRow("Ctrl only") << true << int(Qt::Key_D) << int(Qt::ControlModifier) << false;
+    QTest::newRow("another letter") << true << int(Qt::Key_E) << ctrlShift << false;
+}
+
+void TFrmPrincipalTest::atalhoDoProgramador() {
+    QFETCH(bool, configAberta);
+    QFETCH(int, tecla);
+    QFETCH(int, modificadores);
+    QFETCH(bool, mostrado);
+    TFrmPrincipal w;
+    w.show();
+    // Closed at 275; open again at 555.
+    w.BConfigArqClick();
+    if (configAberta) {
+        w.BConfigArqClick();
+    }
+    QCOMPARE(w.ConfigAberta(), configAberta ? 1 : 0);
+    // The key goes to a control inside the window: the window sees it first.
+    QTest::keyClick(filho<QWidget>(w, "tbVolume"), static_cast<Qt::Key>(tecla),
+                    static_cast<Qt::KeyboardModifiers>(modificadores));
+    auto* painel = filho<QWidget>(w, "pnDebugProgramacao");
+    QCOMPARE(!painel->isHidden(), mostrado);
+    if (mostrado) {
+        const auto* grade = filho<QTableView>(w, "GridGravando");
+        const int larguras[] = {68, 73, 87, 65, 42, 65, 148, 250, 120, 120};
+        for (int c = 0; c < 10; ++c) {
+            QCOMPARE(grade->columnWidth(c), larguras[c]);
+        }
+        // Expanding the window again hides it.
+        w.BConfigArqClick();
+        w.BConfigArqClick();
+        QVERIFY(painel->isHidden());
+    }
 }
 
 QTEST_MAIN(TFrmPrincipalTest)

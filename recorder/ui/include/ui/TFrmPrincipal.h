@@ -19,6 +19,7 @@
 #include <vector>
 
 class QCloseEvent;
+class QKeyEvent;
 class QLabel;
 class QPlainTextEdit;
 class QScrollArea;
@@ -32,6 +33,7 @@ class LedLabel;
 
 namespace ui {
 
+class ProgrammerPanel;
 class ReadoutPanel;
 
 class TFrmPrincipal : public widgets::SkinnedWindow {
@@ -43,6 +45,8 @@ public:
     static constexpr int kAlturaDiagnostico = 770;
     // The retract animation's step, px.
     static constexpr int kPassoRetracao = 12;
+    // With Ctrl and Shift, opens the programmer panel while the configuration area is open.
+    static constexpr int kTeclaProgramador = Qt::Key_D;
 
     explicit TFrmPrincipal(bool modoDiagnostico = false, QWidget* parent = nullptr);
 
@@ -60,6 +64,7 @@ public:
     const std::vector<engine::TRadio>& lista() const { return lista_; }
     // The recording-time and disk read-outs.
     ReadoutPanel& leituras() const { return *leituras_; }
+    ProgrammerPanel& programador() const { return *pnDebugProgramacao; }
 
     // Status line: folded to plain capitals; `rolar` scrolls it in from the right.
     void MostraStatus(const QString& texto, bool rolar);
@@ -108,6 +113,7 @@ signals:
 protected:
     // Refused while recording, with its message.
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* alvo, QEvent* event) override;
 
 private:
     void montaTopo();
@@ -115,6 +121,7 @@ private:
     void montaConfiguracao();
     void montaRotulosOcultos();
     void setAltura(int altura);
+    void FormKeyDown(const QKeyEvent& tecla);
     QString rotulo(const char* nome) const;
 
     const bool ModoDiagnostico_;
@@ -153,7 +160,7 @@ private:
     QWidget* pnSpectrum3D = nullptr;
     QScrollArea* ScrollBoxConfig = nullptr;
     QWidget* PFormatos = nullptr;
-    QWidget* pnDebugProgramacao = nullptr;
+    ProgrammerPanel* pnDebugProgramacao = nullptr;
     QWidget* pnDEBUG = nullptr;
     QPlainTextEdit* mLog = nullptr;
     ReadoutPanel* leituras_ = nullptr;
