@@ -5,6 +5,7 @@
 #include "ui/ProgrammerPanel.h"
 #include "ui/ReadoutPanel.h"
 #include "ui/TFrmPrincipal.h"
+#include "ui/TrayIcon.h"
 
 namespace ui {
 
@@ -30,6 +31,7 @@ void ligaMotor(TFrmPrincipal& janela, engine::Motor& motor, std::function<void(q
                      fila);
     QObject::connect(&motor, &Motor::lbTamanhoBuffer, &janela.programador(),
                      &ProgrammerPanel::lbTamanhoBuffer, fila);
+    janela.bandeja().setFonteConectados([&motor] { return motor.StreamingsConectados(); });
     // Window to engine.
     QObject::connect(&janela, &TFrmPrincipal::alternaGravacao, &motor, &Motor::BDesativarClick, fila);
     QObject::connect(&janela, &TFrmPrincipal::cortaArquivoExibido, &motor, &Motor::BFecharGerarNovoClick,

@@ -240,6 +240,43 @@ QPixmap button(int diameter, Glyph glyph, bool down) {
     return pix;
 }
 
+QPixmap trayFrame(int size, int frame) {
+    QPixmap pix(size, size);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c(size / 2.0, size / 2.0);
+    const qreal r = size / 2.0 - 1;
+    p.setPen(QPen(QColor(20, 20, 22), 1));
+    p.setBrush(QColor(46, 49, 55));
+    p.drawEllipse(c, r, r);
+    if (frame == 5) {
+        // The fault frame: an amber warning mark.
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 190, 30));
+        QPainterPath tri;
+        tri.moveTo(c.x(), c.y() - r * 0.7);
+        tri.lineTo(c.x() + r * 0.7, c.y() + r * 0.55);
+        tri.lineTo(c.x() - r * 0.7, c.y() + r * 0.55);
+        tri.closeSubpath();
+        p.drawPath(tri);
+        p.setBrush(QColor(30, 20, 0));
+        p.drawRect(QRectF(c.x() - r * 0.06, c.y() - r * 0.3, r * 0.12, r * 0.5));
+        p.drawEllipse(QPointF(c.x(), c.y() + r * 0.38), r * 0.07, r * 0.07);
+        return pix;
+    }
+    // A red recording dot whose rings widen frame by frame.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(230, 40, 30));
+    p.drawEllipse(c, r * 0.32, r * 0.32);
+    p.setBrush(Qt::NoBrush);
+    for (int i = 1; i < frame; ++i) {
+        p.setPen(QPen(QColor(255, 80, 60, 255 - 60 * i), 1.5));
+        p.drawEllipse(c, r * (0.32 + 0.2 * i), r * (0.32 + 0.2 * i));
+    }
+    return pix;
+}
+
 QString styleSheet() {
     return QStringLiteral(R"(
 QWidget#PDisplay, QWidget#PSobre, QWidget#pnStreamingOffLine, QWidget#pnSpectrumPBox,

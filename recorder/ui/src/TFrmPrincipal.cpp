@@ -5,6 +5,7 @@
 #include "ui/ProgrammerPanel.h"
 #include "ui/ReadoutPanel.h"
 #include "ui/RecorderSkin.h"
+#include "ui/TrayIcon.h"
 #include "widgets/ImageButton.h"
 #include "widgets/LedLabel.h"
 
@@ -20,6 +21,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QSystemTrayIcon>
 
 namespace ui {
 
@@ -93,6 +95,10 @@ TFrmPrincipal::TFrmPrincipal(bool modoDiagnostico, QWidget* parent)
     imgRodape->setAttribute(Qt::WA_TransparentForMouseEvents);
     imgRodape->hide();
 
+    bandeja_ = new TrayIcon(*this, this);
+    connect(bandeja_, &TrayIcon::alternaGravacao, this, &TFrmPrincipal::alternaGravacao);
+    connect(bandeja_, &TrayIcon::fechar, this, &QWidget::close);
+
     // Keys reach the window before its controls (the hidden shortcut).
     qApp->installEventFilter(this);
 
@@ -159,7 +165,7 @@ void TFrmPrincipal::montaTopo() {
         botao(this, "JvImage1", G::Minimize, QRect(536, 6, 20, 20), QStringLiteral("Minimizar"));
     connect(minimizar, &QAbstractButton::clicked, this, &QWidget::showMinimized);
     auto* ocultar = botao(this, "BOcultar", G::Hide, QRect(557, 6, 20, 20), QStringLiteral("Ocultar"));
-    connect(ocultar, &QAbstractButton::clicked, this, &QWidget::hide);
+    connect(ocultar, &QAbstractButton::clicked, this, &TFrmPrincipal::BOcultarClick);
     auto* sair = botao(this, "BSair", G::Close, QRect(577, 6, 20, 20), QStringLiteral("Sair"));
     connect(sair, &QAbstractButton::clicked, this, &QWidget::close);
 
@@ -458,6 +464,7 @@ void TFrmPrincipal::limpaLog() {
 
 void TFrmPrincipal::setGravando(bool gravando) {
     gravando_ = gravando;
+    bandeja_->setGravando(gravando);
     BAtivar->setVisible(!gravando);
     BDesativar->setVisible(gravando);
     BFecharGerarNovo->setVisible(gravando);
@@ -468,7 +475,17 @@ void TFrmPrincipal::setGravando(bool gravando) {
     AtualizaStreamingSelecionado();
 }
 
+void TFrmPrincipal::BOcultarClick() {
+    // Without a notification area a hidden window could not be brought back.
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        hide();
+    } else {
+        showMinimized();
+    }
+}
+
 void TFrmPrincipal::setOcupado(bool ocupado) {
+    bandeja_->setOcupado(ocupado);
     BAtivar->setEnabled(!ocupado);
     BDesativar->setEnabled(!ocupado);
 }

@@ -4,9 +4,11 @@
 #include "ui/TFrmPrincipal.h"
 #include "ui/FormatTips.h"
 #include "ui/ReadoutPanel.h"
+#include "ui/TrayIcon.h"
 #include "widgets/ImageButton.h"
 #include "widgets/LedLabel.h"
 
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -84,6 +86,9 @@ private slots:
     void paineisAlternados();
     void atalhoDoProgramador_data();
     void atalhoDoProgramador();
+    void quadrosDaBandeja_data();
+    void quadrosDaBandeja();
+    void menuDaBandeja();
 };
 
 void TFrmPrincipalTest::componentesTemSeusNomes() {
@@ -477,6 +482,60 @@ void TFrmPrincipalTest::atalhoDoProgramador() {
         w.BConfigArqClick();
         QVERIFY(painel->isHidden());
     }
+}
+
+void TFrmPrincipalTest::quadrosDaBandeja_data() {
+    QTest::addColumn<bool>("conectados");
+    QTest::addColumn<QList<int>>("quadros");
+    QTest::newRow("all connected: four frames") << true << QList<int>{1, 2, 3, 4, 1, 2, 3, 4, 1};
+    QTest::newRow("reconnecting: five, the fault frame last")
+        << false << QList<int>{1, 2, 3, 4, 5, 1, 2, 3, 4};
+}
+
+void TFrmPrincipalTest::quadrosDaBandeja() {
+    QFETCH(bool, conectados);
+    QFETCH(QList<int>, quadros);
+    TFrmPrincipal w;
+    auto& bandeja = w.bandeja();
+    bandeja.setFonteConectados([conectados] { return conectados; });
+    w.setGravando(true);
+    QList<int> vistos;
+    for (qsizetype i = 0; i < quadros.size(); ++i) {
+        bandeja.TimerIconeTimer();
+        vistos << bandeja.quadroMostrado();
+    }
+    QCOMPARE(vistos, quadros);
+    // Stopping puts the first frame back.
+    w.setGravando(false);
+    QCOMPARE(bandeja.quadroMostrado(), 1);
+}
+
+void TFrmPrincipalTest::menuDaBandeja() {
+    TFrmPrincipal w;
+    QMenu& menu = w.bandeja().menu();
+    auto* gravar = menu.findChild<QAction*>(QStringLiteral("MenuAtivar_Desativar"));
+    auto* ocultar = menu.findChild<QAction*>(QStringLiteral("MenuOcultar_Restaurar"));
+    QVERIFY(gravar != nullptr && ocultar != nullptr);
+    QCOMPARE(gravar->text(), QStringLiteral("Gravar"));
+    w.setOcupado(true);
+    QVERIFY(!gravar->isEnabled());
+    w.setGravando(true);
+    w.setOcupado(false);
+    QVERIFY(gravar->isEnabled());
+    QCOMPARE(gravar->text(), QStringLiteral("Parar"));
+    // The hide/restore caption follows the window as the menu opens.
+    const QList<std::pair<bool, QString>> casos{{true, QStringLiteral("Ocultar")},
+                                                {false, QStringLiteral("Restaurar")}};
+    for (const auto& [visivel, legenda] : casos) {
+        w.setVisible(visivel);
+        emit menu.aboutToShow();
+        QCOMPARE(ocultar->text(), legenda);
+    }
+    // A left click toggles the window.
+    w.bandeja().alternaJanela();
+    QVERIFY(w.isVisible());
+    w.bandeja().alternaJanela();
+    QVERIFY(!w.isVisible());
 }
 
 QTEST_MAIN(TFrmPrincipalTest)

@@ -36,6 +36,9 @@ enum class Glyph {
 // A round button face with a glyph; `down` is the pressed look.
 QPixmap button(int diameter, Glyph glyph, bool down);
 
+// The tray icon's frames: 1 to 4 the recording animation, 5 the fault frame.
+QPixmap trayFrame(int size, int frame);
+
 // The style sheet of the standard controls on the face (slider, link, memo).
 QString styleSheet();
 

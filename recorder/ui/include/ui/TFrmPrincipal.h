@@ -35,6 +35,7 @@ namespace ui {
 
 class ProgrammerPanel;
 class ReadoutPanel;
+class TrayIcon;
 
 class TFrmPrincipal : public widgets::SkinnedWindow {
     Q_OBJECT
@@ -65,6 +66,7 @@ public:
     // The recording-time and disk read-outs.
     ReadoutPanel& leituras() const { return *leituras_; }
     ProgrammerPanel& programador() const { return *pnDebugProgramacao; }
+    TrayIcon& bandeja() const { return *bandeja_; }
 
     // Status line: folded to plain capitals; `rolar` scrolls it in from the right.
     void MostraStatus(const QString& texto, bool rolar);
@@ -97,6 +99,8 @@ public slots:
     void tbVolumeChange(int posicao);
     void BConfigArqClick();
     void BSobreClick();
+    // Hides to the tray; minimises where the desktop has none.
+    void BOcultarClick();
     // The format tips over the configuration area (its button lives there).
     void BDicasFormatoClick();
     void BVoltarDicasFormatosClick();
@@ -164,6 +168,7 @@ private:
     QWidget* pnDEBUG = nullptr;
     QPlainTextEdit* mLog = nullptr;
     ReadoutPanel* leituras_ = nullptr;
+    TrayIcon* bandeja_ = nullptr;
 };
 
 } // namespace ui
