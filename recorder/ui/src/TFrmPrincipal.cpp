@@ -27,6 +27,8 @@ namespace ui {
 
 namespace {
 
+constexpr const char* kSiteFabricante = "https://audivane.example/";
+
 // Where the hidden message labels sit: outside the client area, for the language files.
 constexpr int kRotulosLeft = 624;
 
@@ -173,7 +175,12 @@ void TFrmPrincipal::montaTopo() {
 
     auto* link = new QLabel(this);
     link->setObjectName(QStringLiteral("JvLabel1"));
-    link->setText(QStringLiteral("Audivane - gravação contínua de rádios da internet"));
+    // A click opens the maker's site in the default browser.
+    link->setText(QStringLiteral("<a href=\"%1\" style=\"color:#8c939c; text-decoration:none\">"
+                                 "Audivane - gravação contínua de rádios da internet</a>")
+                      .arg(QLatin1String(kSiteFabricante)));
+    link->setTextFormat(Qt::RichText);
+    link->setOpenExternalLinks(true);
     link->setAlignment(Qt::AlignCenter);
     link->setGeometry(84, 252, 445, 16);
     link->setCursor(Qt::PointingHandCursor);

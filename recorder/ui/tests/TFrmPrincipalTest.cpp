@@ -9,12 +9,14 @@
 #include "widgets/LedLabel.h"
 
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 using ui::TFrmPrincipal;
 
@@ -89,6 +91,8 @@ private slots:
     void quadrosDaBandeja_data();
     void quadrosDaBandeja();
     void menuDaBandeja();
+    void fecharDuranteGravacao_data();
+    void fecharDuranteGravacao();
 };
 
 void TFrmPrincipalTest::componentesTemSeusNomes() {
@@ -536,6 +540,37 @@ void TFrmPrincipalTest::menuDaBandeja() {
     QVERIFY(w.isVisible());
     w.bandeja().alternaJanela();
     QVERIFY(!w.isVisible());
+}
+
+void TFrmPrincipalTest::fecharDuranteGravacao_data() {
+    QTest::addColumn<bool>("gravando");
+    QTest::addColumn<bool>("fechada");
+    QTest::addColumn<QString>("mensagem");
+    QTest::newRow("recording: refused with its message")
+        << true << false << QStringLiteral("É necessario parar a gravação para finalizar o sistema");
+    QTest::newRow("stopped: closes") << false << true << QString();
+}
+
+void TFrmPrincipalTest::fecharDuranteGravacao() {
+    QFETCH(bool, gravando);
+    QFETCH(bool, fechada);
+    QFETCH(QString, mensagem);
+    TFrmPrincipal w;
+    w.show();
+    w.setGravando(gravando);
+    // Answer the message box as soon as it is open.
+    QString vista;
+    QTimer resposta;
+    connect(&resposta, &QTimer::timeout, &w, [&] {
+        if (auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            vista = caixa->text();
+            caixa->accept();
+        }
+    });
+    resposta.start(10);
+    QTest::mouseClick(filho<QWidget>(w, "BSair"), Qt::LeftButton);
+    QCOMPARE(!w.isVisible(), fechada);
+    QCOMPARE(vista, mensagem);
 }
 
 QTEST_MAIN(TFrmPrincipalTest)
