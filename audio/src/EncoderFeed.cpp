@@ -127,7 +127,9 @@ public:
 private:
     void write(std::unique_ptr<EncoderProcess> process, int rate);
     bool finish(EncoderProcess& process);
-    void ended(EncoderProcess& process, std::uint64_t lostFrames, int rate);
+    void ended(EncoderProcess& process, int rate);
+    void keepGiven(std::deque<Chunk>& batch);
+    void forgetGiven();
     void reportDrops(bool now);
     void recycle(Chunk&& chunk);
     void log(const std::string& line) const {
@@ -146,7 +148,9 @@ private:
     State state_ = State::Idle;
     std::deque<Chunk> queue_; // for the running encoder
     std::size_t queueFrames_ = 0;
-    std::deque<Chunk> held_; // for the next encoder
+    std::deque<Chunk> held_;  // for the next encoder
+    std::deque<Chunk> given_; // the newest given to the running encoder (replaySeconds)
+    std::size_t givenFrames_ = 0;
     std::size_t heldFrames_ = 0;
     std::uint64_t heldDropped_ = 0; // frames dropped from the hold since the last stop()
     bool beforeFirst_ = false;      // held by hold(): no file came before, nothing to miss
@@ -372,11 +376,8 @@ void EncoderFeed::Impl::write(std::unique_ptr<EncoderProcess> process, int rate)
             }
             {
                 std::lock_guard lock(mutex_);
-                for (Chunk& chunk : batch) {
-                    recycle(std::move(chunk));
-                }
+                keepGiven(batch);
             }
-            batch.clear();
             if (!converted) {
                 log("Encoder " + name_ + ": cannot resample " + std::to_string(chunkRate) + " Hz to " +
                     std::to_string(rate) + " Hz; sound dropped");
@@ -387,7 +388,7 @@ void EncoderFeed::Impl::write(std::unique_ptr<EncoderProcess> process, int rate)
             const std::uint8_t* none = nullptr;
             std::size_t zero = 0;
             if (process->pump(none, zero, std::chrono::milliseconds(0)) == EncoderProcess::Pump::Ended) {
-                ended(*process, 0, rate);
+                ended(*process, rate);
                 return;
             }
             continue;
@@ -398,7 +399,7 @@ void EncoderFeed::Impl::write(std::unique_ptr<EncoderProcess> process, int rate)
         while (left > 0) {
             const std::size_t before = left;
             if (process->pump(data, left, kPollStep) == EncoderProcess::Pump::Ended) {
-                ended(*process, left / 4, rate); // the queue goes to the next encoder, not this batch
+                ended(*process, rate); // this batch goes to the next encoder again, and the queue
                 return;
             }
             const auto now = Clock::now();
@@ -425,6 +426,7 @@ void EncoderFeed::Impl::write(std::unique_ptr<EncoderProcess> process, int rate)
                     }
                     queue_.clear();
                     queueFrames_ = 0;
+                    forgetGiven();
                     result_ = false;
                 }
                 log("Encoder " + name_ + " took no sound for " +
@@ -440,6 +442,7 @@ void EncoderFeed::Impl::write(std::unique_ptr<EncoderProcess> process, int rate)
             const bool ok = finish(*process);
             reportDrops(true);
             std::lock_guard lock(mutex_);
+            forgetGiven();
             result_ = ok;
             return;
         }
@@ -466,22 +469,32 @@ bool EncoderFeed::Impl::finish(EncoderProcess& process) {
     return true;
 }
 
-// The encoder ended (or closed its input) while sound was still due to it (lostFrames of it
-// already handed over and gone). The sound still queued for it, and all that comes until the
-// next encoder starts, is held for that one (up to EncoderLimits::holdSeconds, the newest).
-void EncoderFeed::Impl::ended(EncoderProcess& process, std::uint64_t lostFrames, int rate) {
+// The encoder ended (or closed its input) while it was recording. What it still held is lost
+// with it, so the newest sound given to it (EncoderLimits::replaySeconds) is held for the next
+// encoder, before the sound still queued for this one and all that comes until the next one
+// starts (up to EncoderLimits::holdSeconds, the newest).
+void EncoderFeed::Impl::ended(EncoderProcess& process, int rate) {
     if (!process.waitEnd(std::chrono::milliseconds(1000))) {
         process.kill();
     }
+    std::uint64_t again = 0;
     {
         std::lock_guard lock(mutex_);
-        // Older than anything held already (the queue was filled before the hold began).
+        // Older than anything held already (the queue was filled before the hold began, and
+        // what was given before the queue).
         while (!queue_.empty()) {
             heldFrames_ += queue_.back().frames();
             held_.push_front(std::move(queue_.back()));
             queue_.pop_back();
         }
         queueFrames_ = 0;
+        again = givenFrames_;
+        while (!given_.empty()) {
+            heldFrames_ += given_.back().frames();
+            held_.push_front(std::move(given_.back()));
+            given_.pop_back();
+        }
+        givenFrames_ = 0;
         while (held_.size() > 1 &&
                heldFrames_ > static_cast<std::size_t>(limits_.holdSeconds * held_.front().rate)) {
             heldFrames_ -= held_.front().frames();
@@ -497,9 +510,34 @@ void EncoderFeed::Impl::ended(EncoderProcess& process, std::uint64_t lostFrames,
     log("Encoder " + name_ + " ended unexpectedly (" +
         (process.termSignal() != 0 ? "signal " + std::to_string(process.termSignal())
                                    : "status " + std::to_string(process.exitStatus())) +
-        ")" + diskFull(output_) + "; " + seconds(lostFrames, rate) +
-        " s of sound lost; what follows is held for the next file" + errorTail(process.errorOutput()));
+        ")" + diskFull(output_) + "; the last " + seconds(again, rate) +
+        " s given to it, and what follows, are held for the next file" + errorTail(process.errorOutput()));
     reportDrops(true);
+}
+
+// A batch the encoder has been given (mutex_ held): kept as the newest of what may be given
+// again, the oldest beyond EncoderLimits::replaySeconds recycled.
+void EncoderFeed::Impl::keepGiven(std::deque<Chunk>& batch) {
+    for (Chunk& chunk : batch) {
+        givenFrames_ += chunk.frames();
+        given_.push_back(std::move(chunk));
+    }
+    batch.clear();
+    while (!given_.empty() && givenFrames_ - given_.front().frames() >=
+                                  static_cast<std::size_t>(limits_.replaySeconds * given_.front().rate)) {
+        givenFrames_ -= given_.front().frames();
+        recycle(std::move(given_.front()));
+        given_.pop_front();
+    }
+}
+
+// The encoder's file is closed (mutex_ held): nothing it was given is needed again.
+void EncoderFeed::Impl::forgetGiven() {
+    for (Chunk& chunk : given_) {
+        recycle(std::move(chunk));
+    }
+    given_.clear();
+    givenFrames_ = 0;
 }
 
 // Drops are logged from the writer thread, at most every few seconds, never from push().

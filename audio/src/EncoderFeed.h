@@ -23,6 +23,9 @@ struct EncoderLimits {
     double queueSeconds = 30.0;
     // Sound held between the stop of one file's encoder and the start of the next.
     double holdSeconds = 10.0;
+    // The newest sound given to an encoder, given again to the next one when it ends by itself
+    // (killed, its disk full): what it still held (its input pipe, its own buffers) was lost.
+    double replaySeconds = 2.0;
 };
 
 class EncoderFeed {
@@ -43,7 +46,9 @@ public:
     // starts and must not exist yet (an existing file is never overwritten). Empty: the
     // command line's last argument, where each of the recorder's command lines names it.
     // Sound pushed since the previous stop() (up to EncoderLimits::holdSeconds) is given to
-    // this encoder first, so consecutive files hold every sample exactly once.
+    // this encoder first, so consecutive files hold every sample exactly once; after an
+    // encoder that ended by itself, the last EncoderLimits::replaySeconds given to it come
+    // first (sound twice rather than lost).
     bool start(const std::string& commandLine, int outputRate, int channelRate,
                const std::string& outputPath = {});
     // Any thread. Gives the encoder all sound pushed before this call, closes its input and

@@ -9,9 +9,12 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -317,6 +320,108 @@ TEST(EncoderFeed, EncoderThatEndsByItselfIsLoggedWithItsErrorOutput) {
     EXPECT_EQ(counterAt(samples, n - 1024), 300000u);
     EXPECT_EQ(counterAt(samples, n - 1), 301023u);
     EXPECT_EQ(feed.droppedFrames(), 0u);
+}
+
+// The process of this test whose arguments include `argument` (an encoder a feed started).
+pid_t childWith(const std::string& argument) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        char state = 0;
+        int parent = 0;
+        if (close == std::string::npos ||
+            std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) != 2 || parent != ::getpid()) {
+            continue;
+        }
+        std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
+        std::string arg;
+        while (std::getline(cmdline, arg, '\0')) {
+            if (arg == argument) {
+                return static_cast<pid_t>(std::stoi(name));
+            }
+        }
+    }
+    return 0;
+}
+
+// An encoder killed while it holds sound it was given but has not written (a real one holds
+// its input pipe and its own buffers): the next file begins with the newest sound given to it,
+// so the two files overlap rather than leave a gap.
+TEST(EncoderFeed, KilledEncoderLeavesNoGap) {
+    ScratchFolder folder;
+    Log log;
+    EncoderLimits limits;
+    limits.replaySeconds = 4.0; // more than the test encoder, its pipe and a batch hold
+    EncoderFeed feed([&](const std::string& line) { log.add(line); }, limits);
+    std::atomic<bool> pushing{true};
+    std::atomic<std::uint32_t> pushed{0};
+    const std::string first = folder.file("killed.raw");
+    ASSERT_TRUE(feed.start(encoderLine("buffer", first), 0, 44100)) << log.all();
+    std::thread decoder([&] {
+        std::vector<std::int16_t> buffer;
+        std::uint32_t next = 0;
+        while (pushing.load()) { // about the pace of a stream
+            counterFrames(next, 441, buffer);
+            feed.push(buffer.data(), 441, 44100);
+            next += 441;
+            pushed.store(next);
+            std::this_thread::sleep_for(10ms);
+        }
+    });
+    struct Join {
+        std::atomic<bool>& pushing;
+        std::thread& thread;
+        ~Join() {
+            pushing.store(false);
+            if (thread.joinable()) {
+                thread.join();
+            }
+        }
+    } join{pushing, decoder};
+    // Once the encoder holds more than the queue can (a second): some of it was given.
+    const auto deadline = Clock::now() + 60s;
+    const auto written = [&] {
+        std::error_code none;
+        const auto size = std::filesystem::file_size(first, none);
+        return none ? 0u : static_cast<std::uint32_t>(size / 4);
+    };
+    while (!(written() > 0 && pushed.load() - written() > 70'000)) {
+        ASSERT_LT(Clock::now(), deadline) << "the encoder never held more than a second";
+        std::this_thread::sleep_for(5ms);
+    }
+    const pid_t encoder = childWith(first);
+    ASSERT_GT(encoder, 0);
+    ASSERT_EQ(::kill(encoder, SIGKILL), 0);
+    const auto ended = Clock::now() + 30s;
+    while (feed.running() && Clock::now() < ended) {
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_FALSE(feed.running());
+    EXPECT_FALSE(feed.stop());
+    const std::string second = folder.file("next.raw");
+    ASSERT_TRUE(feed.start(encoderLine("copy", second), 0, 44100)) << log.all();
+    std::this_thread::sleep_for(300ms);
+    pushing.store(false);
+    decoder.join();
+    ASSERT_TRUE(feed.stop()) << log.all();
+
+    const auto a = audio::test::readSamples(first);
+    const auto b = audio::test::readSamples(second);
+    ASSERT_GT(a.size(), 0u);
+    ASSERT_GT(b.size(), 0u);
+    for (std::size_t f = 1; f < b.size() / 2; ++f) {
+        ASSERT_EQ(counterAt(b, f), counterAt(b, 0) + f) << "frame " << f;
+    }
+    const std::uint32_t lastOfKilled = counterAt(a, a.size() / 2 - 1);
+    EXPECT_LE(counterAt(b, 0), lastOfKilled + 1) << "a gap between the killed file and the next";
+    EXPECT_EQ(counterAt(b, b.size() / 2 - 1), pushed.load() - 1);
+    EXPECT_TRUE(log.contains("held for the next file")) << log.all();
 }
 
 // A hand-over slower than the hold limit keeps the newest sound for the next file and
