@@ -5,6 +5,7 @@
 #include "ui/ProgrammerPanel.h"
 #include "ui/ReadoutPanel.h"
 #include "ui/RecorderSkin.h"
+#include "ui/SpectrumBox.h"
 #include "ui/TrayIcon.h"
 #include "widgets/ImageButton.h"
 #include "widgets/LedLabel.h"
@@ -190,6 +191,7 @@ void TFrmPrincipal::montaDisplay() {
     PDisplay = painel(this, "PDisplay", QRect(75, 55, 465, 168));
     pnSpectrumPBox = painel(PDisplay, "pnSpectrumPBox", QRect(4, 2, 457, 89));
     pnSpectrum3D = painel(PDisplay, "pnSpectrum3D", QRect(4, 2, 457, 89));
+    SpectrumPBox = new SpectrumBox(pnSpectrumPBox);
     pnSpectrumPBox->hide();
     pnSpectrum3D->hide();
     LFormato = led(PDisplay, "LFormato", 36, QRect(58, 93, 350, 17));
@@ -327,6 +329,7 @@ void TFrmPrincipal::AtualizaStreamingSelecionado() {
             conectado = lista_[i].Conectado;
             IndiceStreamingAtual_ = static_cast<int>(i);
             CanalSpectrum_ = lista_[i].HandleID;
+            SpectrumPBox->setCanal(CanalSpectrum_);
             break;
         }
     }
@@ -472,6 +475,11 @@ void TFrmPrincipal::limpaLog() {
 void TFrmPrincipal::setGravando(bool gravando) {
     gravando_ = gravando;
     bandeja_->setGravando(gravando);
+    if (gravando) {
+        SpectrumPBox->TimerSpectrum().start();
+    } else {
+        SpectrumPBox->TimerSpectrum().stop();
+    }
     BAtivar->setVisible(!gravando);
     BDesativar->setVisible(gravando);
     BFecharGerarNovo->setVisible(gravando);
@@ -560,6 +568,7 @@ void TFrmPrincipal::closeEvent(QCloseEvent* event) {
 
 void TFrmPrincipal::setCanalSpectrum(quint32 canal) {
     CanalSpectrum_ = canal;
+    SpectrumPBox->setCanal(canal);
 }
 
 } // namespace ui

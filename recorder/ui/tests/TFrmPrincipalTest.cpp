@@ -4,6 +4,7 @@
 #include "ui/TFrmPrincipal.h"
 #include "ui/FormatTips.h"
 #include "ui/ReadoutPanel.h"
+#include "ui/SpectrumBox.h"
 #include "ui/TrayIcon.h"
 #include "widgets/ImageButton.h"
 #include "widgets/LedLabel.h"
@@ -93,6 +94,8 @@ private slots:
     void menuDaBandeja();
     void fecharDuranteGravacao_data();
     void fecharDuranteGravacao();
+    void spectrumNoDisplay_data();
+    void spectrumNoDisplay();
 };
 
 void TFrmPrincipalTest::componentesTemSeusNomes() {
@@ -571,6 +574,43 @@ void TFrmPrincipalTest::fecharDuranteGravacao() {
     QTest::mouseClick(filho<QWidget>(w, "BSair"), Qt::LeftButton);
     QCOMPARE(!w.isVisible(), fechada);
     QCOMPARE(vista, mensagem);
+}
+
+void TFrmPrincipalTest::spectrumNoDisplay_data() {
+    QTest::addColumn<QString>("janela"); // shown, hidden or minimised
+    QTest::addColumn<bool>("desenha");
+    QTest::newRow("shown") << "shown" << true;
+    QTest::newRow("hidden") << "hidden" << false;
+    QTest::newRow("minimised") << "minimised" << false;
+}
+
+void TFrmPrincipalTest::spectrumNoDisplay() {
+    QFETCH(QString, janela);
+    QFETCH(bool, desenha);
+    TFrmPrincipal w;
+    const auto lista = estacoes(2);
+    w.setEstacoes(lista);
+    gravando(w, lista, {true, true});
+    auto& spectrum = w.spectrum();
+    QVERIFY(spectrum.TimerSpectrum().isActive());
+    QList<quint32> pedidos;
+    spectrum.setFonteFFT([&](quint32 canal, ui::TSpectrumAbout::DadosFFT& dados) {
+        pedidos << canal;
+        dados.fill(0.18F);
+        return true;
+    });
+    if (janela == QLatin1String("shown")) {
+        w.show();
+    } else if (janela == QLatin1String("minimised")) {
+        w.showMinimized();
+    }
+    w.BAvancarStreamingClick();
+    spectrum.TimerSpectrumTimer();
+    QCOMPARE(pedidos, desenha ? QList<quint32>{101} : QList<quint32>{});
+    // A full-height bar 0 at x 1 reaches row 2 when drawn.
+    QCOMPARE(spectrum.quadro().pixelColor(1, 10) != QColor(Qt::black), desenha);
+    w.setGravando(false);
+    QVERIFY(!spectrum.TimerSpectrum().isActive());
 }
 
 QTEST_MAIN(TFrmPrincipalTest)

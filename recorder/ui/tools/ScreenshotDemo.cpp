@@ -2,11 +2,13 @@
 // (offscreen included): the window as the engine shows it while recording two stations, with
 // the second one offline. Usage: recorder_window_screenshot FOLDER
 #include "ui/ReadoutPanel.h"
+#include "ui/SpectrumBox.h"
 #include "ui/TFrmPrincipal.h"
 
 #include <QApplication>
 #include <QDir>
 
+#include <cmath>
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
@@ -37,6 +39,17 @@ int main(int argc, char* argv[]) {
     janela.setGravando(true);
     janela.leituras().leituraContagem(QStringLiteral("02"), QStringLiteral("13:45:07"));
     janela.leituras().leituraDisco(205081, 476940, 57);
+    // A made-up spectrum: loud lows falling off towards the highs.
+    janela.spectrum().setFonteFFT([](quint32, ui::TSpectrumAbout::DadosFFT& dados) {
+        for (std::size_t i = 0; i < dados.size(); ++i) {
+            dados[i] = 0.2F / (1.0F + static_cast<float>(i) / 40.0F) *
+                       (1.0F + 0.3F * std::sin(static_cast<float>(i)));
+        }
+        return true;
+    });
+    for (int i = 0; i < 3; ++i) {
+        janela.spectrum().TimerSpectrumTimer();
+    }
     const auto grava = [&](const char* nome) {
         QApplication::processEvents();
         return janela.grab().save(pasta.filePath(QString::fromLatin1(nome)));

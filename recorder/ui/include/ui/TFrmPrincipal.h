@@ -35,6 +35,7 @@ namespace ui {
 
 class ProgrammerPanel;
 class ReadoutPanel;
+class SpectrumBox;
 class TrayIcon;
 
 class TFrmPrincipal : public widgets::SkinnedWindow {
@@ -67,6 +68,7 @@ public:
     ReadoutPanel& leituras() const { return *leituras_; }
     ProgrammerPanel& programador() const { return *pnDebugProgramacao; }
     TrayIcon& bandeja() const { return *bandeja_; }
+    SpectrumBox& spectrum() const { return *SpectrumPBox; }
 
     // Status line: folded to plain capitals; `rolar` scrolls it in from the right.
     void MostraStatus(const QString& texto, bool rolar);
@@ -169,6 +171,7 @@ private:
     QPlainTextEdit* mLog = nullptr;
     ReadoutPanel* leituras_ = nullptr;
     TrayIcon* bandeja_ = nullptr;
+    SpectrumBox* SpectrumPBox = nullptr;
 };
 
 } // namespace ui
