@@ -2,6 +2,7 @@
 // line, the listening rules and the configuration area's heights.
 
 #include "ui/TFrmPrincipal.h"
+#include "ui/DiagnosticMode.h"
 #include "ui/FormatTips.h"
 #include "ui/ReadoutPanel.h"
 #include "ui/SpectrumBox.h"
@@ -96,6 +97,8 @@ private slots:
     void fecharDuranteGravacao();
     void spectrumNoDisplay_data();
     void spectrumNoDisplay();
+    void modoDiagnostico_data();
+    void modoDiagnostico();
 };
 
 void TFrmPrincipalTest::componentesTemSeusNomes() {
@@ -611,6 +614,22 @@ void TFrmPrincipalTest::spectrumNoDisplay() {
     QCOMPARE(spectrum.quadro().pixelColor(1, 10) != QColor(Qt::black), desenha);
     w.setGravando(false);
     QVERIFY(!spectrum.TimerSpectrum().isActive());
+}
+
+void TFrmPrincipalTest::modoDiagnostico_data() {
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<qint64>("pid");
+    QTest::newRow("no tracer") << QByteArray("Name:\tAudivane\nTracerPid:\t0\nUid:\t0\n") << qint64(0);
+    QTest::newRow("under a debugger")
+        << QByteArray("Name:\tAudivane\nTracerPid:\t4242\nUid:\t0\n") << qint64(4242);
+    QTest::newRow("no such line") << QByteArray("Name:\tAudivane\n") << qint64(0);
+    QTest::newRow("not a number") << QByteArray("TracerPid:\tx\n") << qint64(0);
+}
+
+void TFrmPrincipalTest::modoDiagnostico() {
+    QFETCH(QByteArray, status);
+    QFETCH(qint64, pid);
+    QCOMPARE(ui::tracerPid(status), pid);
 }
 
 QTEST_MAIN(TFrmPrincipalTest)
