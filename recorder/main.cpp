@@ -13,6 +13,7 @@
 // settings file records nothing and exits 3.
 
 #include "EngineConfiguration.h"
+#include "SoundLog.h"
 #include "engine/Ambiente.h"
 #include "engine/Motor.h"
 #include "engine/SoundSystemLayer.h"
@@ -177,7 +178,10 @@ int main(int argc, char* argv[]) {
             QStringLiteral("Atenção! Não é possível inicializar o dispositivo, BASS.DLL não esta presente!"));
         return 1;
     }
-    som.setLogCallback([](const std::string& l) { escreve(QString::fromStdString(l)); });
+    som.setLogCallback([](const std::string& l) {
+        if (recorder::soundLogLineShown(l))
+            escreve(QString::fromStdString(l));
+    });
     if (encerrarAposInicio)
         return 1;
 
