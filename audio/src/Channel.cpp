@@ -163,6 +163,8 @@ void Channel::finish() {
             std::lock_guard state(stateMutex_);
             feed_ = nullptr;
             feed = std::move(feedOwner_);
+            // Nothing is pushed any more: its count is final, and outlives it for the reaper.
+            droppedAtFinish_ = feed ? feed->droppedFrames() : 0;
         }
         feed.reset();
     }
@@ -545,7 +547,7 @@ bool Channel::encoderRunning() const {
 
 std::uint64_t Channel::droppedEncoderFrames() const {
     std::lock_guard lock(stateMutex_);
-    return feedOwner_ ? feedOwner_->droppedFrames() : 0;
+    return feedOwner_ ? feedOwner_->droppedFrames() : droppedAtFinish_;
 }
 
 } // namespace audio::detail

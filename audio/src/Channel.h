@@ -174,6 +174,7 @@ private:
     std::shared_ptr<PlaybackSource> playbackOwner_; // guarded by stateMutex_, set once
     std::atomic<PlaybackSource*> playback_{nullptr};
     std::unique_ptr<EncoderFeed> feedOwner_; // guarded by stateMutex_, set once
+    std::uint64_t droppedAtFinish_ = 0;      // guarded by stateMutex_: feedOwner_'s, once gone
     std::atomic<EncoderFeed*> feed_{nullptr};
 
     mutable std::mutex headerMutex_;

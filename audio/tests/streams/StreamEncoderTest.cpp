@@ -252,4 +252,44 @@ TEST(RecordAcrossFiles, EndingChannelClosesItsFile) {
     fs::remove_all(dir);
 }
 
+// Frames dropped on a channel stay in the layer's statistics once the channel is freed: the
+// count is read after the channel is finished, when its encoder feed is gone. Drops come here
+// from the hold between two files: more than its 10 s between one encoder and the next.
+TEST(RecordAcrossFiles, FreedChannelKeepsItsDropsInTheStatistics) {
+    const fixture::LoopbackFixture servers;
+    ASSERT_TRUE(servers.available());
+    std::atomic<int> frees{0}; // before the sound system: its free callback uses it
+    const fs::path dir = scratchDir("freed-drops");
+    audio::SoundSystem sound;
+    ASSERT_TRUE(sound.init({.forceSilentOutput = true}));
+    const audio::Handle channel = sound.openUrl(servers.url("MP3"), {}, {});
+    ASSERT_NE(channel, 0u) << audio::lastError();
+    ASSERT_TRUE(sound.setFreeCallback(channel, [&](audio::Handle) { ++frees; }));
+    ASSERT_TRUE(sound.setVolume(channel, 0.0f));
+    ASSERT_TRUE(sound.play(channel));
+    const std::string copier = std::string("\"") + AUDIO_TEST_ENCODER + "\" null ";
+    // Each pause between two encoders lasts longer than the hold; a busy machine may decode
+    // less than that in it, so a few are allowed until the next encoder's start counts a drop.
+    for (int file = 0; file < 4 && sound.droppedEncoderFrames(channel) == 0; ++file) {
+        ASSERT_TRUE(
+            sound.startEncoder(channel, copier + "\"" + (dir / std::to_string(file)).string() + "\"", 0))
+            << audio::lastError();
+        ASSERT_TRUE(sound.stopEncoder(channel));
+        std::this_thread::sleep_for(12s);
+    }
+    ASSERT_TRUE(sound.startEncoder(channel, copier + "\"" + (dir / "last").string() + "\"", 0))
+        << audio::lastError();
+    ASSERT_TRUE(sound.stopEncoder(channel));
+    const std::uint64_t dropped = sound.droppedEncoderFrames(channel);
+    ASSERT_GT(dropped, 0u);
+    EXPECT_EQ(sound.statistics().droppedEncoderFrames, dropped);
+
+    ASSERT_TRUE(sound.freeChannel(channel));
+    ASSERT_TRUE(waitFor([&] { return frees > 0; }, 20s));
+    EXPECT_EQ(sound.statistics().openChannels, 0);
+    EXPECT_EQ(sound.statistics().droppedEncoderFrames, dropped);
+    sound.free();
+    fs::remove_all(dir);
+}
+
 } // namespace
