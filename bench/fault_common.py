@@ -217,12 +217,13 @@ def pcm(path):
 
 def beeps(data):
     """(position in s, code) of every whole beep of the time code in PCM_RATE samples: its onset
-    follows quiet (a beep cut by the start of the file is left out) and it lasts long enough to
-    measure its pitch (one cut by the end is left out)."""
+    follows quiet and lies a beep's length or more into the file (a beep cut by the start is left
+    out, also where a stream decoder that joined in its middle gave silence first) and it lasts
+    long enough to measure its pitch (one cut by the end is left out)."""
     blocks = len(data) // (2 * BLOCK)
     rms = [audioop.rms(data[i * BLOCK * 2:(i + 1) * BLOCK * 2], 2) for i in range(blocks)]
     out = []
-    i = 1
+    i = max(1, int(BEEP_S * PCM_RATE / BLOCK))
     skip = int(0.15 * PCM_RATE / BLOCK)
     body = int(0.06 * PCM_RATE)
     while i < blocks:

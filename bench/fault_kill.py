@@ -25,8 +25,9 @@ the checks go by the files' creation times and their sound, not by their names.
 
 A kill loses the sound the recorder held in memory (its encoders' queues, up to a second and a
 batch); the outage itself is partly given back by the server's burst of past sound to a new
-listener (a negative "beyond"). The run fails on a gap inside a run, a file that does not decode,
-a file not final, a backup missing or different, or more than CUT_OFF seconds cut off by a kill.
+listener, which begins the first file after the restart (a negative "beyond"). The run fails on a
+gap inside a run, a file that does not decode, a file not final, a backup missing or different,
+more than CUT_OFF seconds cut off by a kill, or more than BEYOND seconds missing beyond an outage.
 """
 import argparse
 import json
@@ -41,6 +42,9 @@ from fault_common import (Fixture, Recorder, Workdir, birth_time, check_backups,
 
 GAP = 0.03  # seconds: a hand-over between files further off than this is a gap or a repeat
 CUT_OFF = 1.5  # seconds: the most a kill may cut off (what the recorder held in memory)
+# Seconds: the most sound that may be missing beyond an outage. The fixture's server bursts some
+# 4 s of past sound to a new listener, more than a kill cuts off and a restart takes.
+BEYOND = 0.5
 
 
 def tolerance(x, y):
@@ -202,7 +206,7 @@ def check(t0, stations, outages, log, code):
             print(f"   {kills:>6} {outage:7.2f} {miss:8.2f} {miss - outage:+7.2f} {cut_off:8.2f} {first:8.2f}")
         print(f"   in all: outages {tot_out:.1f} s, sound missing {tot_missing:.1f} s, beyond the outages "
               f"{tot_beyond:+.1f} s (worst single {worst_beyond:+.2f} s); at most {worst_cut:.2f} s cut off by a kill")
-        ok = ok and worst_cut <= CUT_OFF
+        ok = ok and worst_cut <= CUT_OFF and worst_beyond <= BEYOND
     return ok
 
 
