@@ -27,6 +27,7 @@
 #include <csignal>
 #include <map>
 #include <ostream>
+#include <vector>
 
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << s.toStdString();
@@ -272,13 +273,20 @@ TEST_F(MotorFixtureTest, GoodStationsRecordAndCutOnTimeBesideServersThatNeverAns
     EXPECT_FALSE(b.logContem(QStringLiteral("*OFFLINE* Rádio: silencio")));
     EXPECT_FALSE(b.motor->lista().entrada(0)->Conectado);
 
-    // Three cuts of every good station while reconnection passes run.
+    // Three cuts of every good station while reconnection passes run. The real moment each
+    // provisional file appears is noted: a cut's next file starts as soon as the last one's
+    // encoder has finished.
+    std::map<QString, std::map<QString, qint64>> apareceu; // station, provisional name: ms
     ASSERT_TRUE(espera(
         [&] {
-            for (const QString& n : boas)
-                if (finais(pasta(n)).size() < 3)
-                    return false;
-            return true;
+            bool prontas = true;
+            for (const QString& n : boas) {
+                for (const QString& p : provisorios(pasta(n)))
+                    apareceu[n].emplace(p, real.elapsed());
+                if (finais(pasta(n)).size() < 3 || apareceu[n].size() < 4)
+                    prontas = false;
+            }
+            return prontas;
         },
         120'000));
     EXPECT_TRUE(b.logContem(QStringLiteral("Tentando Reconectar na Rádio: fora")));
@@ -303,15 +311,30 @@ TEST_F(MotorFixtureTest, GoodStationsRecordAndCutOnTimeBesideServersThatNeverAns
             if (i + 1 < f.size()) {
                 EXPECT_EQ(f[i].mid(11, 10), f[i + 1].left(10)) << "consecutive files join";
             }
-            // The first file also holds what the server sent at once on connecting (sound from
-            // before the record command); the last one is cut by the stop. Those between: a
-            // cut on time.
+            // The server sends several seconds at once on connecting (sound from before the
+            // record command); on a busy machine they are decoded over the first files, which
+            // then hold more than their time. Never less: the cut between two files loses
+            // nothing and comes on time (below).
             if (i > 0 && i + 1 < f.size()) {
-                EXPECT_NEAR(s, duracao, 1.0) << f[i].toStdString();
+                EXPECT_GE(s, duracao - 1.0) << f[i].toStdString();
             }
         }
         // No sound lost: the files hold all that was recorded, from the first file to the stop.
         EXPECT_GE(total, static_cast<double>(paradaEm - gravandoDesde[n]) / 1000.0 - 1.0);
+
+        // The cuts on time, while the passes for the silent stations run: from one rotation's
+        // next file to the next one's, the file length plus the time the rotation took (the
+        // timer starts again when every station's encoder has finished, under a second here).
+        // A rotation waiting behind a pass (15 s for each silent server) would come far later.
+        std::vector<qint64> inicios; // ms, in the order of the names (their start minutes)
+        for (const auto& [nome, ms] : apareceu[n])
+            inicios.push_back(ms);
+        ASSERT_GE(inicios.size(), 4u) << "the first file and three rotations' next files";
+        for (std::size_t k = 2; k < inicios.size(); ++k) {
+            const double intervalo = static_cast<double>(inicios[k] - inicios[k - 1]) / 1000.0;
+            EXPECT_GE(intervalo, duracao - 0.5) << "rotation " << k;
+            EXPECT_LE(intervalo, duracao + 1.5) << "rotation " << k;
+        }
     }
 }
 
