@@ -27,5 +27,11 @@ asan)
     exit 2
     ;;
 esac
+# Without /etc/localtime (a minimal root) and without TZ, the C library reloads the time zone at
+# every local-time call, freeing and copying its name unlocked as far as ThreadSanitizer can see:
+# every threaded test would report that race. TZ=UTC is what the library falls back to anyway.
+if [ -z "${TZ:-}" ] && [ ! -e /etc/localtime ]; then
+    export TZ=UTC
+fi
 cd "$build"
 ctest --output-on-failure --timeout 900 -j "${AUDIVANE_TEST_JOBS:-2}" "${tests[@]}" "$@"
