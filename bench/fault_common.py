@@ -257,9 +257,12 @@ def place(path, guess):
     """Where the file's sound lies on the source's time line: dict with start and end (source
     seconds), seconds (decoded length), beeps, jumps (inside the file: (source time, seconds
     skipped; negative: repeated)), errors (ffmpeg's). `guess` is the source time the file
-    probably starts at (to within CODES / 2 seconds). start is None when no beep was found."""
+    probably starts at (to within CODES / 2 seconds), or a function of the file's decoded length
+    that gives it. start is None when no beep was found."""
     data, errors = pcm(path)
     seconds = len(data) / 2 / PCM_RATE
+    if callable(guess):
+        guess = guess(seconds)
     found = beeps(data)
     # An MP3 without its LAME tag (its encoder killed) cannot have its encoder delay taken off:
     # its start shows some 50 ms early.
@@ -284,22 +287,29 @@ def place(path, guess):
 
 def place_files(files, born, t0, runs=None):
     """Every file of one station (in order of creation) on the source's time line: list of (run
-    index, placement with "born" added). A file is looked for where its creation time says, less
-    the lag behind live of the one before it (the first: the server's burst of about 4 s), or,
-    when that agrees to within 3 s, where the previous file of the same run ended. A file without
-    a whole beep (a short one) is taken as following the previous file of its run ("assumed")."""
+    index, placement with "born" added). A file is looked for by its end: where the moment it was
+    last written says, less the lag behind live of the one before it (the first: the server's
+    burst of about 4 s), less its length (a file may begin with sound held from before its
+    creation); or, when that agrees to within 3 s, where the previous file of the same run ended.
+    A file without a whole beep (a short one) is taken as following the previous file of its run
+    ("assumed")."""
     out = []
     lag = 4.0
     prev = None  # (run, end)
     for p in files:
         k = max((i for i, (s, _) in enumerate(runs or []) if s <= born[p]), default=0)
-        guess = born[p] - t0 - lag
-        if prev and prev[0] == k and prev[1] is not None and abs(prev[1] - guess) < 3:
-            guess = prev[1]
+        closed = os.path.getmtime(p)
+
+        def guess(seconds, closed=closed, lag=lag, prev=prev, k=k):
+            g = closed - t0 - lag - seconds
+            if prev and prev[0] == k and prev[1] is not None and abs(prev[1] - g) < 3:
+                return prev[1]
+            return g
+
         r = place(p, guess)
         r["born"] = born[p]
         if r["start"] is not None:
-            lag = born[p] - t0 - r["start"]
+            lag = closed - t0 - r["end"]
         elif prev and prev[0] == k and prev[1] is not None:
             r["start"], r["end"], r["assumed"] = prev[1], prev[1] + r["seconds"], True
         out.append((k, r))
