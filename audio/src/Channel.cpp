@@ -92,10 +92,11 @@ bool Channel::opened() const {
 }
 
 // FFmpeg's interrupt callback, on the download and decode threads: a freed channel, a stall,
-// or a limit passed ends whatever FFmpeg waits in.
+// a limit passed or an open cancelled by its caller ends whatever FFmpeg waits in.
 int Channel::interrupted(void* self) {
     auto* me = static_cast<Channel*>(self);
-    return me->closing_ || me->limits_.expired() ? 1 : 0;
+    const auto& cancel = me->setup_.options.cancel;
+    return me->closing_ || me->limits_.expired() || (cancel && *cancel && !me->openedOk_) ? 1 : 0;
 }
 
 int Channel::limitFailure(const std::string& what) {

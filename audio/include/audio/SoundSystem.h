@@ -7,6 +7,7 @@
 
 #include "audio/Errors.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,6 +49,9 @@ struct StreamOptions {
     // What a played channel decodes before its first encoder starts (at once, a server's burst
     // of past sound) is kept for that encoder, up to the hold between two files, not dropped.
     bool keepForFirstEncoder = false;
+    // Set (from any thread) while the open is in progress: the open ends at once and returns 0,
+    // as if the server had failed, instead of waiting for the server or the stall time.
+    std::shared_ptr<const std::atomic<bool>> cancel{};
 };
 
 struct Settings {

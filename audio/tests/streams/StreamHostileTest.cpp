@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -18,7 +19,11 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <mutex>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -291,6 +296,73 @@ TEST(HostileServers, FreeDuringAnOpenIsNotHeldUp) {
     EXPECT_NE(error, audio::Ok);
     EXPECT_LT(took, kStallSeconds / 3) << "the open held free() up";
     EXPECT_EQ(sound.statistics().openChannels, 0);
+}
+
+// A server that accepts connections (into the system's listening queue) and never answers.
+class MuteServer {
+public:
+    MuteServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            ::listen(fd_, 16) == 0 && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
+            port_ = ntohs(a.sin_port);
+        }
+    }
+    ~MuteServer() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    MuteServer(const MuteServer&) = delete;
+    MuteServer& operator=(const MuteServer&) = delete;
+    std::string url() const {
+        return port_ != 0 ? "http://127.0.0.1:" + std::to_string(port_) + "/stream" : "";
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// An open cancelled by its caller ends at once with no channel, whether the server never
+// answers or answers and then sends nothing; the stall time is far longer than the wait here.
+TEST(HostileServers, CancelledOpenEndsAtOnce) {
+    const fixture::LoopbackFixture servers;
+    ASSERT_TRUE(servers.available());
+    const MuteServer mute;
+    const struct {
+        const char* name;
+        std::string url;
+    } cases[] = {{"never answers", mute.url()}, {"headers, then nothing", servers.url("SILENT")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.url.empty());
+        audio::SoundSystem sound;
+        ASSERT_TRUE(sound.init({.stallTimeoutMs = 120'000, .forceSilentOutput = true}));
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        audio::StreamOptions options;
+        options.cancel = cancel;
+        std::atomic<bool> opening{false};
+        auto result = std::async(std::launch::async, [&] {
+            opening = true;
+            const audio::Handle channel = sound.openUrl(c.url, options, {});
+            return std::make_pair(channel, audio::lastError());
+        });
+        ASSERT_TRUE(waitFor([&] { return opening.load(); }, 10s));
+        *cancel = true;
+        const bool ended = result.wait_for(30s) == std::future_status::ready;
+        EXPECT_TRUE(ended) << "the cancelled open went on";
+        const int open = sound.statistics().openChannels;
+        sound.free(); // ends an open that went on
+        const auto [channel, error] = result.get();
+        EXPECT_EQ(channel, 0u);
+        EXPECT_NE(error, audio::Ok);
+        EXPECT_EQ(open, 0);
+    }
 }
 
 } // namespace
