@@ -2,6 +2,7 @@
 #include "engine/OperacoesArquivo.h"
 #include "engine/TextoErroBass.h"
 
+#include "QtPrinters.h"
 #include "audio/Errors.h"
 #include "common/RecordingName.h"
 
@@ -14,10 +15,6 @@
 
 #include <ostream>
 #include <sys/stat.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << s.toStdString();
-}
 
 using namespace engine;
 

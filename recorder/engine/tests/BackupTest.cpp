@@ -1,6 +1,7 @@
 #include "Bancada.h"
 #include "FakeSom.h"
 
+#include "QtPrinters.h"
 #include "engine/BackupCopier.h"
 #include "engine/OperacoesArquivo.h"
 
@@ -15,10 +16,6 @@
 #include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << s.toStdString();
-}
 
 using namespace engine;
 using O = BackupResult::Outcome;

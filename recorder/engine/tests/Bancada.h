@@ -3,6 +3,7 @@
 // The engine on its own thread with a scripted or real sound layer, a clock that runs faster
 // than real time, and every line it reports collected for the test to read.
 
+#include "WaitFor.h"
 #include "engine/ArquivoGravacao.h"
 #include "engine/Motor.h"
 
@@ -75,17 +76,9 @@ inline QByteArray le(const QString& caminho) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Waits (real time) until cond holds; false after limiteMs.
+// Waits (real time) until cond holds, processing the test thread's events; false after limiteMs.
 inline bool espera(const std::function<bool()>& cond, int limiteMs = 10'000) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > limiteMs)
-            return false;
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return testsupport::waitFor(cond, std::chrono::milliseconds(limiteMs));
 }
 
 struct Erro {

@@ -1,15 +1,12 @@
 #include "engine/ComandoEncoder.h"
 
+#include "QtPrinters.h"
 #include "audio/CommandLine.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << s.toStdString();
-}
 
 using namespace engine;
 

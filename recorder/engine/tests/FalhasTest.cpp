@@ -1,6 +1,7 @@
 #include "Bancada.h"
 #include "FakeSom.h"
 
+#include "QtPrinters.h"
 #include "common/ExceptionText.h"
 #include "engine/WorkQueue.h"
 
@@ -8,10 +9,6 @@
 
 #include <ostream>
 #include <stdexcept>
-
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << s.toStdString();
-}
 
 using namespace engine;
 

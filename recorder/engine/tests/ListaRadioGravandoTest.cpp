@@ -1,13 +1,10 @@
 #include "engine/ListaRadioGravando.h"
+#include "QtPrinters.h"
 #include "engine/GridGravandoModel.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << s.toStdString();
-}
 
 using namespace engine;
 

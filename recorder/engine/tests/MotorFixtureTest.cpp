@@ -9,6 +9,7 @@
 #include "storage/LimpezaPastas.h"
 
 #include "LoopbackFixture.h"
+#include "QtPrinters.h"
 #include "audio/SoundSystem.h"
 
 #include <QDateTime>
@@ -28,10 +29,6 @@
 #include <map>
 #include <ostream>
 #include <vector>
-
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << s.toStdString();
-}
 
 using namespace engine;
 

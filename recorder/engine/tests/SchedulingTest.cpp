@@ -4,6 +4,7 @@
 
 #include "Bancada.h"
 #include "FakeSom.h"
+#include "QtPrinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,10 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << s.toStdString();
-}
 
 using namespace engine;
 
