@@ -5,6 +5,7 @@
 // station recording beside them all the while loses nothing.
 
 #include "LoopbackFixture.h"
+#include "MuteServer.h"
 #include "StreamTestSupport.h"
 #include "audio/SoundSystem.h"
 
@@ -298,42 +299,12 @@ TEST(HostileServers, FreeDuringAnOpenIsNotHeldUp) {
     EXPECT_EQ(sound.statistics().openChannels, 0);
 }
 
-// A server that accepts connections (into the system's listening queue) and never answers.
-class MuteServer {
-public:
-    MuteServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t n = sizeof a;
-        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-            ::listen(fd_, 16) == 0 && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
-            port_ = ntohs(a.sin_port);
-        }
-    }
-    ~MuteServer() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    MuteServer(const MuteServer&) = delete;
-    MuteServer& operator=(const MuteServer&) = delete;
-    std::string url() const {
-        return port_ != 0 ? "http://127.0.0.1:" + std::to_string(port_) + "/stream" : "";
-    }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
-
 // An open cancelled by its caller ends at once with no channel, whether the server never
 // answers or answers and then sends nothing; the stall time is far longer than the wait here.
 TEST(HostileServers, CancelledOpenEndsAtOnce) {
     const fixture::LoopbackFixture servers;
     ASSERT_TRUE(servers.available());
-    const MuteServer mute;
+    const testsupport::MuteServer mute;
     const struct {
         const char* name;
         std::string url;

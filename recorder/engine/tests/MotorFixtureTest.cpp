@@ -9,6 +9,7 @@
 #include "storage/LimpezaPastas.h"
 
 #include "LoopbackFixture.h"
+#include "MuteServer.h"
 #include "QtPrinters.h"
 #include "audio/SoundSystem.h"
 
@@ -61,34 +62,6 @@ constexpr double kVelocidade = 10.0;
 // A stop ends this soon, whatever the network does.
 constexpr qint64 kPrazoParadaMs = 5'000;
 #endif
-
-// A server that accepts connections (the system does, into the listening queue) and never
-// answers: a firewall that drops, an overloaded host.
-class ServidorMudo {
-public:
-    ServidorMudo() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t n = sizeof a;
-        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-            ::listen(fd_, 128) == 0 && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) == 0)
-            porta_ = ntohs(a.sin_port);
-    }
-    ~ServidorMudo() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    ServidorMudo(const ServidorMudo&) = delete;
-    ServidorMudo& operator=(const ServidorMudo&) = delete;
-    bool pronto() const { return porta_ != 0; }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(porta_) + "/stream"; }
-
-private:
-    int fd_ = -1;
-    int porta_ = 0;
-};
 
 class MotorFixtureTest : public ::testing::Test {
 protected:
@@ -237,8 +210,8 @@ TEST_F(MotorFixtureTest, SourceStoppedThenBackGetsANewFile) {
 
 TEST_F(MotorFixtureTest, GoodStationsRecordAndCutOnTimeBesideServersThatNeverAnswer) {
     SoundSystemLayer camada(som);
-    ServidorMudo mudo;
-    ASSERT_TRUE(mudo.pronto());
+    const testsupport::MuteServer mudo;
+    ASSERT_FALSE(mudo.url().empty());
     // The stations that never answer come first: nothing may wait for them.
     const QStringList boas{"mp3a", "ogg", "mp3b"};
     Bancada b(config({estacao(QStringLiteral("mudo"), mudo.url(), "MP3"),

@@ -2,6 +2,7 @@
 // line, the listening rules and the configuration area's heights.
 
 #include "ui/TFrmPrincipal.h"
+#include "FindChild.h"
 #include "ui/SpectrumBox.h"
 #include "widgets/ImageButton.h"
 #include "widgets/LedLabel.h"
@@ -48,14 +49,6 @@ Volumes volumes(const QSignalSpy& spy) {
         v.append({args.at(0).value<quint32>(), args.at(1).toFloat()});
     }
     return v;
-}
-
-template <class T> T* filho(const TFrmPrincipal& w, const char* nome) {
-    auto* c = w.findChild<T*>(QString::fromLatin1(nome));
-    if (c == nullptr) {
-        qFatal("no %s", nome);
-    }
-    return c;
 }
 
 } // namespace

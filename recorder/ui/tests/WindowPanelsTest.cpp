@@ -1,6 +1,7 @@
 // The recorder window's smaller parts on the offscreen platform: the read-outs, the format tips,
 // the tray icon and the diagnostic mode's detection.
 
+#include "FindChild.h"
 #include "ui/DiagnosticMode.h"
 #include "ui/FormatTips.h"
 #include "ui/ReadoutPanel.h"
@@ -14,17 +15,7 @@
 
 using ui::TFrmPrincipal;
 
-namespace {
-
-template <class T> T* filho(const TFrmPrincipal& w, const char* nome) {
-    auto* c = w.findChild<T*>(QString::fromLatin1(nome));
-    if (c == nullptr) {
-        qFatal("no %s", nome);
-    }
-    return c;
-}
-
-} // namespace
+namespace {} // namespace
 
 class WindowPanelsTest : public QObject {
     Q_OBJECT
