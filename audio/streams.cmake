@@ -4,7 +4,8 @@ target_link_libraries(audio PRIVATE PkgConfig::ALSA)
 
 audivane_add_gtest(NAME audio_output_test
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/OutputTest.cpp
-    LIBS audio LABELS threaded TIMEOUT 60)
+    LIBS audio LABELS threaded TIMEOUT 60
+    ENVIRONMENT "TSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/tsan.supp")
 
 audivane_add_gtest(NAME audio_stream_kinds_test
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/StreamKindsTest.cpp
