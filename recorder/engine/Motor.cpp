@@ -75,8 +75,8 @@ Motor::Motor(ConfiguracaoMotor config, SoundLayer& som, const storage::Clock& re
 }
 
 Motor::~Motor() {
-    // Opens still running give up their buffer wait (the sound layer, freed first, has
-    // interrupted their connections) and end first: they hand results to the worker. So do the
+    // Opens still running are cancelled, give up their buffer wait (the sound layer, freed
+    // first, has interrupted their connections too) and end first: they hand results to the worker. So do the
     // closes (the freed layer has ended their encoders).
     // Every thread ends before any member changes: the threads read them (the pools and queues
     // post to one another) and nothing but these joins orders those reads before the changes.
@@ -240,8 +240,8 @@ void Motor::BDesativarClick() {
     if (const auto r = ListaRadioGravando_.entrada(IndiceStreamingAtual))
         som_.setVolume(r->HandleID, 0.0F);
     ParadaManual = true;
-    // Opens still in progress are abandoned: a station that never answers does not hold up the
-    // stop; their channels are freed when they end.
+    // Opens still in progress are abandoned and cancelled: a station that never answers does not
+    // hold up the stop; a channel that opened all the same is freed when its open ends.
     abandonOpens();
     trabalhador_->post("parada", [this] { StopGravacao(true); });
     VerificarDownload = false;

@@ -25,6 +25,8 @@ void Motor::abandonOpens() {
         std::lock_guard l(opensMutex_);
         ++generation_;
         opensRunning_ = 0;
+        opensCancel_->store(true);
+        opensCancel_ = std::make_shared<std::atomic<bool>>(false);
     }
     opensCv_.notify_all();
 }
@@ -43,13 +45,13 @@ void Motor::openEnded(int geracao) {
     opensCv_.notify_all();
 }
 
-audio::Handle Motor::openStream(const QByteArray& url, int geracao) {
+audio::Handle Motor::openStream(const QByteArray& url, int geracao, const audio::CancelFlag& cancel) {
     const std::string u = url.toStdString();
     const auto cb = protegido(
         "StatusDoDownload", [this](const char* data, std::size_t length) { StatusDoDownload(data, length); });
-    audio::Handle canal = som_.openUrl(u, cb);
+    audio::Handle canal = som_.openUrl(u, cb, cancel);
     if (canal == 0 && openIsCurrent(geracao))
-        canal = som_.openHlsUrl(u, cb);
+        canal = som_.openHlsUrl(u, cb, cancel);
     if (canal == 0)
         return 0;
     if (!waitForBuffer(canal, geracao)) {
@@ -94,54 +96,57 @@ void Motor::prepareChannel(audio::Handle canal, int indice) {
 void Motor::requestOpen(int i, const QByteArray& url, const QString& nome, bool reconexao,
                         std::shared_ptr<ReconnectionPass> pass) {
     int geracao = 0;
+    audio::CancelFlag cancel;
     {
         std::lock_guard l(opensMutex_);
         geracao = generation_.load();
+        cancel = opensCancel_;
         ++opensRunning_;
     }
     work(i).opening = true;
-    opener_->post([this, i, url, nome, reconexao, pass = std::move(pass), geracao] {
-        if (!reconexao)
-            emit MostraStatus(QStringLiteral("Carregando: ") + nome, false);
-        audio::Handle canal = 0;
-        int erro = audio::Ok;
-        bool excecao = false;
-        // A failure here counts as a station that could not be opened (and a thread of its own
-        // must not let anything escape).
-        try {
-            canal = openStream(url, geracao);
-            erro = audio::lastError();
-        } catch (...) {
-            excecao = true;
-            falhaInesperada(reconexao ? QStringLiteral("reconexao") : QStringLiteral("inicio"),
-                            std::current_exception());
-        }
-        try {
-            if (!openIsCurrent(geracao)) {
-                // A stop came meanwhile: nothing of this open is kept.
-                if (canal != 0)
-                    som_.freeChannel(canal);
-                return;
+    opener_->post(
+        [this, i, url, nome, reconexao, pass = std::move(pass), geracao, cancel = std::move(cancel)] {
+            if (!reconexao)
+                emit MostraStatus(QStringLiteral("Carregando: ") + nome, false);
+            audio::Handle canal = 0;
+            int erro = audio::Ok;
+            bool excecao = false;
+            // A failure here counts as a station that could not be opened (and a thread of its own
+            // must not let anything escape).
+            try {
+                canal = openStream(url, geracao, cancel);
+                erro = audio::lastError();
+            } catch (...) {
+                excecao = true;
+                falhaInesperada(reconexao ? QStringLiteral("reconexao") : QStringLiteral("inicio"),
+                                std::current_exception());
             }
-            trabalhador_->post("abertura", [this, i, canal, erro, excecao, reconexao, pass, geracao] {
-                // Counted until applied, also when applying throws.
-                struct Fim {
-                    Motor* motor;
-                    int geracao;
-                    ~Fim() { motor->openEnded(geracao); }
-                } fim{this, geracao};
+            try {
                 if (!openIsCurrent(geracao)) {
+                    // A stop came meanwhile: nothing of this open is kept.
                     if (canal != 0)
                         som_.freeChannel(canal);
                     return;
                 }
-                applyOpen(i, canal, erro, excecao, reconexao, pass);
-            });
-        } catch (...) {
-            falhaInesperada(QStringLiteral("abertura"), std::current_exception());
-            openEnded(geracao);
-        }
-    });
+                trabalhador_->post("abertura", [this, i, canal, erro, excecao, reconexao, pass, geracao] {
+                    // Counted until applied, also when applying throws.
+                    struct Fim {
+                        Motor* motor;
+                        int geracao;
+                        ~Fim() { motor->openEnded(geracao); }
+                    } fim{this, geracao};
+                    if (!openIsCurrent(geracao)) {
+                        if (canal != 0)
+                            som_.freeChannel(canal);
+                        return;
+                    }
+                    applyOpen(i, canal, erro, excecao, reconexao, pass);
+                });
+            } catch (...) {
+                falhaInesperada(QStringLiteral("abertura"), std::current_exception());
+                openEnded(geracao);
+            }
+        });
 }
 
 void Motor::applyOpen(int i, audio::Handle canal, int erro, bool excecao, bool reconexao,

@@ -2,16 +2,20 @@
 
 namespace engine {
 
-audio::Handle SoundSystemLayer::openUrl(const std::string& url, audio::DownloadCallback onDownload) {
+audio::Handle SoundSystemLayer::openUrl(const std::string& url, audio::DownloadCallback onDownload,
+                                        audio::CancelFlag cancel) {
     audio::StreamOptions o;
+    o.cancel = std::move(cancel);
     o.statusLines = true;
     o.autoFree = true;
     o.keepForFirstEncoder = true; // the server's burst starts the first file
     return som_.openUrl(url, o, std::move(onDownload));
 }
 
-audio::Handle SoundSystemLayer::openHlsUrl(const std::string& url, audio::DownloadCallback onDownload) {
+audio::Handle SoundSystemLayer::openHlsUrl(const std::string& url, audio::DownloadCallback onDownload,
+                                           audio::CancelFlag cancel) {
     audio::StreamOptions o;
+    o.cancel = std::move(cancel);
     o.statusLines = false;
     o.autoFree = true;
     o.keepForFirstEncoder = true;

@@ -43,6 +43,9 @@ using FreeCallback = std::function<void(Handle)>;
 // Lines of diagnostics the layer wants in the program's log (encoder failures, drops).
 using LogCallback = std::function<void(const std::string& line)>;
 
+// Set (from any thread) to end an open in progress; see StreamOptions::cancel.
+using CancelFlag = std::shared_ptr<const std::atomic<bool>>;
+
 struct StreamOptions {
     bool statusLines = true; // report header lines to the download callback with length 0
     bool autoFree = true;    // free the channel when its stream ends
@@ -51,7 +54,7 @@ struct StreamOptions {
     bool keepForFirstEncoder = false;
     // Set (from any thread) while the open is in progress: the open ends at once and returns 0,
     // as if the server had failed, instead of waiting for the server or the stall time.
-    std::shared_ptr<const std::atomic<bool>> cancel{};
+    CancelFlag cancel{};
 };
 
 struct Settings {

@@ -52,11 +52,19 @@ public:
         std::lock_guard l(m_);
         lentos_.insert(url);
     }
-    // A server that accepts and never answers: opens of url wait until solta(url) (or the fake
-    // goes), then fail.
-    void trava(const std::string& url) {
+    // A server that accepts and never answers: opens of url wait until solta(url), the open is
+    // cancelled (unless surdo: a layer whose open had just ended when the cancel came) or the
+    // fake goes, then fail.
+    void trava(const std::string& url, bool surdo = false) {
         std::lock_guard l(m_);
         travados_.insert(url);
+        if (surdo)
+            surdos_.insert(url);
+    }
+    // Opens that ended because they were cancelled.
+    int cancelados() const {
+        std::lock_guard l(m_);
+        return cancelados_;
     }
     void solta(const std::string& url) {
         {
@@ -189,12 +197,18 @@ public:
         return n;
     }
 
-    audio::Handle openUrl(const std::string& url, audio::DownloadCallback cb) override {
+    audio::Handle openUrl(const std::string& url, audio::DownloadCallback cb,
+                          audio::CancelFlag cancel) override {
         std::unique_lock l(m_);
         ++tentativas_[url];
         if (travados_.count(url)) {
             maxAbrindo_ = std::max(maxAbrindo_, ++abrindo_);
-            cv_.wait(l, [&] { return travados_.count(url) == 0; });
+            const bool ouve = cancel && surdos_.count(url) == 0;
+            // The flag is set without notifying this fake: it is looked at every few ms.
+            while (travados_.count(url) && !(ouve && cancel->load()))
+                cv_.wait_for(l, std::chrono::milliseconds(5));
+            if (travados_.count(url))
+                ++cancelados_;
             --abrindo_;
             audio::setLastError(audio::ErrorTimeout);
             return 0;
@@ -210,7 +224,7 @@ public:
         canais_[h] = c;
         return h;
     }
-    audio::Handle openHlsUrl(const std::string&, audio::DownloadCallback) override {
+    audio::Handle openHlsUrl(const std::string&, audio::DownloadCallback, audio::CancelFlag) override {
         audio::setLastError(audio::ErrorFileForm);
         return 0;
     }
@@ -336,6 +350,8 @@ private:
     mutable std::mutex m_;
     std::condition_variable cv_;
     std::set<std::string> travados_;
+    std::set<std::string> surdos_;
+    int cancelados_ = 0;
     std::map<std::string, int> tentativas_;
     std::map<audio::Handle, std::uint64_t> descartados_;
     int abrindo_ = 0;

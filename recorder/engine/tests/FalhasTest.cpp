@@ -48,11 +48,12 @@ public:
         return disparou_;
     }
 
-    audio::Handle openUrl(const std::string& url, audio::DownloadCallback cb) override {
-        return som_.openUrl(url, std::move(cb));
+    audio::Handle openUrl(const std::string& url, audio::DownloadCallback cb, audio::CancelFlag c) override {
+        return som_.openUrl(url, std::move(cb), std::move(c));
     }
-    audio::Handle openHlsUrl(const std::string& url, audio::DownloadCallback cb) override {
-        return som_.openHlsUrl(url, std::move(cb));
+    audio::Handle openHlsUrl(const std::string& url, audio::DownloadCallback cb,
+                             audio::CancelFlag c) override {
+        return som_.openHlsUrl(url, std::move(cb), std::move(c));
     }
     std::int64_t filePosition(audio::Handle h, audio::FilePosition w) const override {
         return som_.filePosition(h, w);

@@ -62,13 +62,16 @@ protected:
 
 TEST_F(SchedulingTest, AStationThatNeverAnswersHoldsUpNoOtherStationsFileCutOrStop) {
     som.trava("http://a/mudo");
+    // A layer whose open has just ended when a stop cancels it: the result comes all the same.
+    som.trava("http://a/surdo", true);
     som.online("http://a/um", true);
     som.online("http://a/dois", true);
     // The silent station first: nothing may wait for it.
     Bancada b(config({estacao(QStringLiteral("Mudo"), "http://a/mudo"),
                       estacao(QStringLiteral("Um"), "http://a/um"),
                       estacao(QStringLiteral("Fora"), "http://a/fora"),
-                      estacao(QStringLiteral("Dois"), "http://a/dois")}),
+                      estacao(QStringLiteral("Dois"), "http://a/dois"),
+                      estacao(QStringLiteral("Surdo"), "http://a/surdo")}),
               som, 60.0); // a minute per real second
     soltaAoFim(b);
     b.chama(&Motor::BDesativarClick);
@@ -76,16 +79,16 @@ TEST_F(SchedulingTest, AStationThatNeverAnswersHoldsUpNoOtherStationsFileCutOrSt
     // Every other station records while the silent one is still being opened.
     ASSERT_TRUE(espera([&] {
         const auto l = b.motor->lista().copia();
-        return l.size() == 4 && l[1].Conectado && l[3].Conectado && QFile::exists(l[1].Arquivo) &&
+        return l.size() == 5 && l[1].Conectado && l[3].Conectado && QFile::exists(l[1].Arquivo) &&
                QFile::exists(l[3].Arquivo) && b.logContem(QStringLiteral("*OFFLINE* Rádio: Fora"));
     }));
-    EXPECT_EQ(som.abrindo(), 1);
+    EXPECT_EQ(som.abrindo(), 2);
     EXPECT_FALSE(b.logContem(QStringLiteral("*OFFLINE* Rádio: Mudo")));
     {
         // Entry i stays station i, whatever order the opens ended in.
         const auto l = b.motor->lista().copia();
-        const QStringList nomes{"Mudo", "Um", "Fora", "Dois"};
-        for (int i = 0; i < 4; ++i)
+        const QStringList nomes{"Mudo", "Um", "Fora", "Dois", "Surdo"};
+        for (int i = 0; i < 5; ++i)
             EXPECT_EQ(l[static_cast<std::size_t>(i)].Nome, nomes[i]);
         EXPECT_FALSE(l[0].Conectado);
         EXPECT_EQ(l[0].HandleID, 0u);
@@ -103,13 +106,15 @@ TEST_F(SchedulingTest, AStationThatNeverAnswersHoldsUpNoOtherStationsFileCutOrSt
                    b.logContem(QStringLiteral("Tentando Reconectar na Rádio: Fora"));
         },
         20'000));
-    EXPECT_EQ(som.abrindo(), 1);
+    EXPECT_EQ(som.abrindo(), 2);
     EXPECT_EQ(som.aberturas("http://a/mudo"), 1);
     EXPECT_FALSE(b.logContem(QStringLiteral("Tentando Reconectar na Rádio: Mudo")));
 
-    // The stop ends, every file named, while the silent station's open still waits.
+    // The stop cancels the silent station's open and ends, every file named, without waiting
+    // for the open that did not hear the cancel.
     b.chama(&Motor::BDesativarClick);
     ASSERT_TRUE(espera([&] { return !b.motor->ocupado(); }));
+    ASSERT_TRUE(espera([&] { return som.cancelados() == 1; }));
     EXPECT_EQ(som.abrindo(), 1);
     EXPECT_EQ(b.motor->lista().tamanho(), 0);
     for (const QString& n : {QStringLiteral("Um"), QStringLiteral("Dois")}) {
@@ -121,11 +126,12 @@ TEST_F(SchedulingTest, AStationThatNeverAnswersHoldsUpNoOtherStationsFileCutOrSt
     EXPECT_EQ(som.encodersRodando(), 0);
 
     // When the abandoned open ends at last, nothing of it is kept.
-    som.solta("http://a/mudo");
+    som.solta("http://a/surdo");
     ASSERT_TRUE(espera([&] { return som.abrindo() == 0; }));
     b.motor->aguardaTrabalhador();
     EXPECT_EQ(b.motor->lista().tamanho(), 0);
-    EXPECT_TRUE(QDir(pasta(QStringLiteral("Mudo"))).entryList(QDir::Files).isEmpty());
+    for (const QString& n : {QStringLiteral("Mudo"), QStringLiteral("Surdo")})
+        EXPECT_TRUE(QDir(pasta(n)).entryList(QDir::Files).isEmpty()) << n.toStdString();
     EXPECT_FALSE(b.motor->Gravando());
 }
 

@@ -203,8 +203,9 @@ private:
     void applyOpen(int i, audio::Handle canal, int erro, bool excecao, bool reconexao,
                    const std::shared_ptr<ReconnectionPass>& pass);
     void passEnded(const ReconnectionPass& pass);
-    // Opener threads: given up as soon as the recording of that generation has been stopped.
-    audio::Handle openStream(const QByteArray& url, int geracao);
+    // Opener threads: given up as soon as the recording of that generation has been stopped
+    // (cancel is set then, ending a connection still waiting for its server).
+    audio::Handle openStream(const QByteArray& url, int geracao, const audio::CancelFlag& cancel);
     bool waitForBuffer(audio::Handle canal, int geracao);
     void prepareChannel(audio::Handle canal, int indice);
     // Opens of the current recording, their end, and their abandon by a stop (any thread).
@@ -337,6 +338,8 @@ private:
     mutable std::mutex opensMutex_;
     std::condition_variable opensCv_;
     int opensRunning_ = 0; // guarded by opensMutex_: opens of the current recording
+    // Guarded by opensMutex_: set by the stop that abandons this generation's opens.
+    std::shared_ptr<std::atomic<bool>> opensCancel_ = std::make_shared<std::atomic<bool>>(false);
 
     // Worker only.
     std::vector<StationWork> stationWork_;

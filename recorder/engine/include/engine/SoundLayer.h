@@ -13,10 +13,13 @@ namespace engine {
 class SoundLayer {
 public:
     virtual ~SoundLayer() = default;
-    // Internet stream with status lines and freed when its stream ends; 0 on failure.
-    virtual audio::Handle openUrl(const std::string& url, audio::DownloadCallback onDownload) = 0;
+    // Internet stream with status lines and freed when its stream ends; 0 on failure. Setting
+    // cancel ends the open at once with 0.
+    virtual audio::Handle openUrl(const std::string& url, audio::DownloadCallback onDownload,
+                                  audio::CancelFlag cancel) = 0;
     // The same through the HLS reader (no status lines).
-    virtual audio::Handle openHlsUrl(const std::string& url, audio::DownloadCallback onDownload) = 0;
+    virtual audio::Handle openHlsUrl(const std::string& url, audio::DownloadCallback onDownload,
+                                     audio::CancelFlag cancel) = 0;
     virtual std::int64_t filePosition(audio::Handle channel, audio::FilePosition which) const = 0;
     virtual bool setVolume(audio::Handle channel, float volume) = 0;
     virtual bool setFreeCallback(audio::Handle channel, audio::FreeCallback onFree) = 0;

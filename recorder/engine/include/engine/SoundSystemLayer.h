@@ -9,8 +9,10 @@ class SoundSystemLayer final : public SoundLayer {
 public:
     explicit SoundSystemLayer(audio::SoundSystem& som) : som_(som) {}
 
-    audio::Handle openUrl(const std::string& url, audio::DownloadCallback onDownload) override;
-    audio::Handle openHlsUrl(const std::string& url, audio::DownloadCallback onDownload) override;
+    audio::Handle openUrl(const std::string& url, audio::DownloadCallback onDownload,
+                          audio::CancelFlag cancel) override;
+    audio::Handle openHlsUrl(const std::string& url, audio::DownloadCallback onDownload,
+                             audio::CancelFlag cancel) override;
     std::int64_t filePosition(audio::Handle channel, audio::FilePosition which) const override;
     bool setVolume(audio::Handle channel, float volume) override;
     bool setFreeCallback(audio::Handle channel, audio::FreeCallback onFree) override;
