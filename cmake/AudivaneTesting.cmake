@@ -8,7 +8,8 @@
 # which starts them once for the whole run. Without AUDIVANE_TESTS they do nothing.
 #
 # Labels select parts of the suite (ctest -L NAME):
-#   threaded  the test runs code on several threads (run under ThreadSanitizer by tools/test.sh)
+#   threaded  the test runs code on several threads (run under ThreadSanitizer by tools/test.sh,
+#             which builds only the target threaded_tests: these tests and the programs they run)
 #   window    the test shows widgets
 #   loopback  the test needs the loopback servers: given to every test that names the "icecast"
 #             fixture, never written by hand
@@ -37,6 +38,9 @@ function(_audivane_add_test kind)
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;AUDIVANE_BIN_DIR=${AUDIVANE_BIN_DIR};AUDIVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR};${T_ENVIRONMENT}")
     if(T_LABELS)
         set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+    endif()
+    if("threaded" IN_LIST T_LABELS)
+        set_property(GLOBAL APPEND PROPERTY AUDIVANE_THREADED_TESTS ${T_NAME})
     endif()
     if(T_FIXTURES)
         set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")

@@ -11,7 +11,7 @@ shift || true
 case "$kind" in
 tsan)
     build="$root/build-tsan"
-    AUDIVANE_BUILD_DIR="$build" "$root/tools/build.sh" -DAUDIVANE_TSAN=ON
+    AUDIVANE_BUILD_DIR="$build" AUDIVANE_BUILD_TARGET=threaded_tests "$root/tools/build.sh" -DAUDIVANE_TSAN=ON
     # The engine's tests set their own TSAN_OPTIONS (suppressions in recorder/engine/tests/tsan.supp).
     tests=(-L threaded)
     ;;
