@@ -1,0 +1,42 @@
+#include "config/StreamAddressKind.h"
+
+#include "config/Station.h"
+
+#include <QUrl>
+
+namespace config {
+
+QString ClassificaEndereco(const QString& endereco) {
+    const QString mms = QStringLiteral("MMS");
+    if (endereco.left(3).toUpper() == mms)
+        return mms;
+    const qsizetype dot = endereco.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return {};
+    const QString extension = endereco.mid(dot + 1);
+    if (extension.contains(QLatin1Char('\\')) || extension.contains(QLatin1Char(':')))
+        return {};
+    return extension.left(3).toUpper();
+}
+
+QString playlistExtension(const QString& endereco) {
+    return endereco.mid(endereco.lastIndexOf(QLatin1Char('.')) + 1);
+}
+
+bool isStreamAddress(const QString& text) {
+    if (text.isEmpty() || text.size() > Station::LarguraCaminho)
+        return false;
+    for (const QChar c : text) {
+        if (c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            return false;
+    }
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+           scheme == QLatin1String("mms") || scheme == QLatin1String("mmsh") ||
+           scheme == QLatin1String("mmst");
+}
+
+} // namespace config
