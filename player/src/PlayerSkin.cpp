@@ -1,28 +1,16 @@
 #include "PlayerSkin.h"
 
+#include "widgets/MetalFace.h"
+
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
-#include <QRandomGenerator>
 
 namespace player::PlayerSkin {
 
-namespace {
-
-void screw(QPainter& p, QPointF c, qreal r) {
-    QRadialGradient head(c - QPointF(r * 0.3, r * 0.3), r * 1.4);
-    head.setColorAt(0, QColor(215, 218, 224));
-    head.setColorAt(1, QColor(70, 72, 78));
-    p.setPen(QPen(QColor(20, 20, 22), 0.8));
-    p.setBrush(head);
-    p.drawEllipse(c, r, r);
-    p.setPen(QPen(QColor(40, 40, 44), 1.2));
-    p.drawLine(c + QPointF(-r * 0.6, r * 0.35), c + QPointF(r * 0.6, -r * 0.35));
-}
-
-} // namespace
+using namespace widgets::MetalFace;
 
 QPixmap chassis(QSize size, const std::vector<QRect>& wells) {
     QPixmap pix(size);
@@ -30,71 +18,38 @@ QPixmap chassis(QSize size, const std::vector<QRect>& wells) {
     QPainter p(&pix);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF outer = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5);
-    constexpr qreal radius = 22;
+    drawRim(p, outer);
 
-    // Chrome rim.
-    QLinearGradient rim(outer.topLeft(), outer.bottomRight());
-    rim.setColorAt(0.0, QColor(232, 235, 240));
-    rim.setColorAt(0.35, QColor(120, 124, 132));
-    rim.setColorAt(0.65, QColor(190, 194, 200));
-    rim.setColorAt(1.0, QColor(60, 62, 68));
-    p.setPen(Qt::NoPen);
-    p.setBrush(rim);
-    p.drawRoundedRect(outer, radius, radius);
-
-    // Graphite face with brushed grain.
+    // Graphite face with brushed grain, and a header band: a lighter strip that carries the logo.
     const QRectF face = outer.adjusted(3, 3, -3, -3);
-    QLinearGradient body(face.topLeft(), face.bottomLeft());
-    body.setColorAt(0.0, QColor(62, 66, 73));
-    body.setColorAt(0.12, QColor(46, 49, 55));
-    body.setColorAt(1.0, QColor(27, 29, 33));
-    p.setBrush(body);
-    p.drawRoundedRect(face, radius - 3, radius - 3);
-    p.save();
-    QPainterPath clip;
-    clip.addRoundedRect(face, radius - 3, radius - 3);
-    p.setClipPath(clip);
-    QRandomGenerator grain(20120111);
-    for (qreal y = face.top(); y < face.bottom(); y += 1.0) {
-        p.setPen(QPen(QColor(255, 255, 255, static_cast<int>(grain.bounded(9))), 1));
-        p.drawLine(QPointF(face.left(), y), QPointF(face.right(), y));
-    }
-    // Header band: a lighter strip that carries the logo.
-    QLinearGradient band(0, face.top(), 0, face.top() + 50);
-    band.setColorAt(0, QColor(255, 255, 255, 34));
-    band.setColorAt(1, QColor(255, 255, 255, 0));
-    p.setPen(Qt::NoPen);
-    p.setBrush(band);
-    p.drawRect(QRectF(face.left(), face.top(), face.width(), 50));
-    p.setPen(QPen(QColor(0, 0, 0, 120), 1));
-    p.drawLine(QPointF(face.left() + 14, face.top() + 50.5), QPointF(face.right() - 14, face.top() + 50.5));
-    p.setPen(QPen(QColor(255, 255, 255, 22), 1));
-    p.drawLine(QPointF(face.left() + 14, face.top() + 51.5), QPointF(face.right() - 14, face.top() + 51.5));
-    p.restore();
+    drawGraphite(p, face, 0.12, 20120111, [&face](QPainter& q) {
+        QLinearGradient band(0, face.top(), 0, face.top() + 50);
+        band.setColorAt(0, QColor(255, 255, 255, 34));
+        band.setColorAt(1, QColor(255, 255, 255, 0));
+        q.setPen(Qt::NoPen);
+        q.setBrush(band);
+        q.drawRect(QRectF(face.left(), face.top(), face.width(), 50));
+        q.setPen(QPen(QColor(0, 0, 0, 120), 1));
+        q.drawLine(QPointF(face.left() + 14, face.top() + 50.5),
+                   QPointF(face.right() - 14, face.top() + 50.5));
+        q.setPen(QPen(QColor(255, 255, 255, 22), 1));
+        q.drawLine(QPointF(face.left() + 14, face.top() + 51.5),
+                   QPointF(face.right() - 14, face.top() + 51.5));
+    });
 
     // Top edge highlight.
     p.setPen(QPen(QColor(255, 255, 255, 60), 1));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(face.adjusted(0.5, 0.5, -0.5, -0.5), radius - 3.5, radius - 3.5);
+    p.drawRoundedRect(face.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 3.5, kRadius - 3.5);
 
     // Recessed wells.
     for (const QRect& w : wells) {
-        const QRectF r = QRectF(w).adjusted(-4, -4, 4, 4);
-        QLinearGradient lip(r.topLeft(), r.bottomLeft());
-        lip.setColorAt(0, QColor(0, 0, 0, 170));
-        lip.setColorAt(1, QColor(255, 255, 255, 40));
-        p.setPen(Qt::NoPen);
-        p.setBrush(lip);
-        p.drawRoundedRect(r, 7, 7);
-        p.setBrush(QColor(14, 15, 17));
-        p.drawRoundedRect(r.adjusted(1.5, 1.5, -1.5, -1.5), 6, 6);
+        drawWell(p, QRectF(w));
     }
 
-    const qreal s = 7;
-    screw(p, face.topLeft() + QPointF(16, 16), 4.5);
-    screw(p, QPointF(face.right() - 16, face.bottom() - 16), 4.5);
-    screw(p, QPointF(face.left() + 16, face.bottom() - 16), 4.5);
-    Q_UNUSED(s);
+    drawScrew(p, face.topLeft() + QPointF(16, 16), 4.5);
+    drawScrew(p, QPointF(face.right() - 16, face.bottom() - 16), 4.5);
+    drawScrew(p, QPointF(face.left() + 16, face.bottom() - 16), 4.5);
     return pix;
 }
 
@@ -155,23 +110,7 @@ QPixmap roundButton(int diameter, Glyph glyph, bool lit, bool down) {
     pix.fill(Qt::transparent);
     QPainter p(&pix);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF outer(0.5, 0.5, diameter - 1.0, diameter - 1.0);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(6, 6, 8));
-    p.drawEllipse(outer);
-    const QRectF cap = outer.adjusted(2, 2, -2, -2).translated(0, down ? 0.8 : 0);
-    QLinearGradient metal(cap.topLeft(), cap.bottomLeft());
-    if (down) {
-        metal.setColorAt(0, QColor(70, 74, 80));
-        metal.setColorAt(1, QColor(120, 124, 132));
-    } else {
-        metal.setColorAt(0, lit ? QColor(250, 252, 255) : QColor(222, 225, 230));
-        metal.setColorAt(0.5, lit ? QColor(190, 196, 204) : QColor(160, 164, 172));
-        metal.setColorAt(1, QColor(84, 88, 96));
-    }
-    p.setPen(QPen(QColor(30, 30, 34), 0.8));
-    p.setBrush(metal);
-    p.drawEllipse(cap);
+    const QRectF cap = drawButtonCap(p, diameter, 2, lit, down);
 
     const QColor ink = glyph == Glyph::Close ? QColor(200, 40, 30)
                        : lit                 ? QColor(30, 130, 20)

@@ -1,40 +1,15 @@
 #include "ui/RecorderSkin.h"
 
+#include "widgets/MetalFace.h"
+
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRadialGradient>
-#include <QRandomGenerator>
 
 namespace ui::RecorderSkin {
 
-namespace {
-
-void screw(QPainter& p, QPointF c, qreal r) {
-    QRadialGradient head(c - QPointF(r * 0.3, r * 0.3), r * 1.4);
-    head.setColorAt(0, QColor(215, 218, 224));
-    head.setColorAt(1, QColor(70, 72, 78));
-    p.setPen(QPen(QColor(20, 20, 22), 0.8));
-    p.setBrush(head);
-    p.drawEllipse(c, r, r);
-    p.setPen(QPen(QColor(40, 40, 44), 1.2));
-    p.drawLine(c + QPointF(-r * 0.6, r * 0.35), c + QPointF(r * 0.6, -r * 0.35));
-}
-
-void well(QPainter& p, const QRectF& w) {
-    const QRectF r = w.adjusted(-4, -4, 4, 4);
-    QLinearGradient lip(r.topLeft(), r.bottomLeft());
-    lip.setColorAt(0, QColor(0, 0, 0, 170));
-    lip.setColorAt(1, QColor(255, 255, 255, 40));
-    p.setPen(Qt::NoPen);
-    p.setBrush(lip);
-    p.drawRoundedRect(r, 7, 7);
-    p.setBrush(QColor(14, 15, 17));
-    p.drawRoundedRect(r.adjusted(1.5, 1.5, -1.5, -1.5), 6, 6);
-}
-
-} // namespace
+using namespace widgets::MetalFace;
 
 QPixmap face(QSize size) {
     QPixmap pix(size);
@@ -42,51 +17,29 @@ QPixmap face(QSize size) {
     QPainter p(&pix);
     // No antialiasing on the outline: its edge pixels must be either key colour or face.
     const QRectF outer = QRectF(QPointF(0, 0), QSizeF(size));
-    constexpr qreal radius = 22;
-    QLinearGradient rim(outer.topLeft(), outer.bottomRight());
-    rim.setColorAt(0.0, QColor(232, 235, 240));
-    rim.setColorAt(0.35, QColor(120, 124, 132));
-    rim.setColorAt(0.65, QColor(190, 194, 200));
-    rim.setColorAt(1.0, QColor(60, 62, 68));
-    p.setPen(Qt::NoPen);
-    p.setBrush(rim);
-    p.drawRoundedRect(outer, radius, radius);
+    drawRim(p, outer);
 
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF body = outer.adjusted(3, 3, -3, -3);
-    QLinearGradient shade(body.topLeft(), body.bottomLeft());
-    shade.setColorAt(0.0, QColor(62, 66, 73));
-    shade.setColorAt(0.1, QColor(46, 49, 55));
-    shade.setColorAt(1.0, QColor(27, 29, 33));
-    p.setBrush(shade);
-    p.drawRoundedRect(body, radius - 3, radius - 3);
-    p.save();
-    QPainterPath clip;
-    clip.addRoundedRect(body, radius - 3, radius - 3);
-    p.setClipPath(clip);
-    QRandomGenerator grain(20160101);
-    for (qreal y = body.top(); y < body.bottom(); y += 1.0) {
-        p.setPen(QPen(QColor(255, 255, 255, static_cast<int>(grain.bounded(9))), 1));
-        p.drawLine(QPointF(body.left(), y), QPointF(body.right(), y));
-    }
-    // The seam between the display and the configuration area.
-    p.setPen(QPen(QColor(0, 0, 0, 140), 1));
-    p.drawLine(QPointF(body.left() + 14, 272.5), QPointF(body.right() - 14, 272.5));
-    p.setPen(QPen(QColor(255, 255, 255, 24), 1));
-    p.drawLine(QPointF(body.left() + 14, 273.5), QPointF(body.right() - 14, 273.5));
-    p.restore();
+    drawGraphite(p, body, 0.1, 20160101, [&body](QPainter& q) {
+        // The seam between the display and the configuration area.
+        q.setPen(QPen(QColor(0, 0, 0, 140), 1));
+        q.drawLine(QPointF(body.left() + 14, 272.5), QPointF(body.right() - 14, 272.5));
+        q.setPen(QPen(QColor(255, 255, 255, 24), 1));
+        q.drawLine(QPointF(body.left() + 14, 273.5), QPointF(body.right() - 14, 273.5));
+    });
 
     // Wells behind the station line, the display, the status line and the configuration area.
-    well(p, QRectF(70, 28, 472, 26));
-    well(p, QRectF(75, 55, 466, 170));
-    well(p, QRectF(80, 226, 455, 17));
-    well(p, QRectF(46, 284, 522, 266).adjusted(0, 0, 0, -8));
+    drawWell(p, QRectF(70, 28, 472, 26));
+    drawWell(p, QRectF(75, 55, 466, 170));
+    drawWell(p, QRectF(80, 226, 455, 17));
+    drawWell(p, QRectF(46, 284, 522, 266).adjusted(0, 0, 0, -8));
 
-    screw(p, QPointF(18, 18), 4.5);
-    screw(p, QPointF(size.width() - 18, size.height() - 18), 4.5);
-    screw(p, QPointF(18, size.height() - 18), 4.5);
-    screw(p, QPointF(18, 258), 4.5);
-    screw(p, QPointF(size.width() - 18, 258), 4.5);
+    drawScrew(p, QPointF(18, 18), 4.5);
+    drawScrew(p, QPointF(size.width() - 18, size.height() - 18), 4.5);
+    drawScrew(p, QPointF(18, size.height() - 18), 4.5);
+    drawScrew(p, QPointF(18, 258), 4.5);
+    drawScrew(p, QPointF(size.width() - 18, 258), 4.5);
     return pix;
 }
 
@@ -134,23 +87,7 @@ QPixmap button(int diameter, Glyph glyph, bool down) {
     pix.fill(Qt::transparent);
     QPainter p(&pix);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF outer(0.5, 0.5, diameter - 1.0, diameter - 1.0);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(6, 6, 8));
-    p.drawEllipse(outer);
-    const QRectF cap = outer.adjusted(1.5, 1.5, -1.5, -1.5).translated(0, down ? 0.8 : 0);
-    QLinearGradient metal(cap.topLeft(), cap.bottomLeft());
-    if (down) {
-        metal.setColorAt(0, QColor(70, 74, 80));
-        metal.setColorAt(1, QColor(120, 124, 132));
-    } else {
-        metal.setColorAt(0, QColor(222, 225, 230));
-        metal.setColorAt(0.5, QColor(160, 164, 172));
-        metal.setColorAt(1, QColor(84, 88, 96));
-    }
-    p.setPen(QPen(QColor(30, 30, 34), 0.8));
-    p.setBrush(metal);
-    p.drawEllipse(cap);
+    const QRectF cap = drawButtonCap(p, diameter, 1.5, false, down);
 
     const bool red = glyph == Glyph::Close || glyph == Glyph::Record;
     const QColor ink = red ? QColor(200, 40, 30) : QColor(34, 36, 40);
