@@ -39,6 +39,7 @@ void ligaMotor(TFrmPrincipal& janela, engine::Motor& motor, std::function<void(q
     QObject::connect(&janela, &TFrmPrincipal::indiceStreamingAlterado, &motor,
                      &Motor::setIndiceStreamingAtual, fila);
     QObject::connect(&janela, &TFrmPrincipal::somAtivoAlterado, &motor, &Motor::setSomAtivo, fila);
+    QObject::connect(&janela, &TFrmPrincipal::excluiTodosArquivos, &motor, &Motor::BExcluirTodosClick, fila);
     if (volume) {
         QObject::connect(&janela, &TFrmPrincipal::volumeCanal, &janela, std::move(volume));
     }

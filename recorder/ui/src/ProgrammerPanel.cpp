@@ -56,6 +56,11 @@ ProgrammerPanel::ProgrammerPanel(QWidget* parent) : QWidget(parent) {
     voltar->setObjectName(QStringLiteral("PVoltarDebug"));
     voltar->setGeometry(420, 238, 80, 24);
     connect(voltar, &QPushButton::clicked, this, &QWidget::hide);
+    auto* cores = new QPushButton(QStringLiteral("..."), this);
+    cores->setObjectName(QStringLiteral("btnConfigSpect"));
+    cores->setToolTip(QStringLiteral("Configurar cores spectrum"));
+    cores->setGeometry(388, 238, 26, 24);
+    connect(cores, &QPushButton::clicked, this, &ProgrammerPanel::btnConfigSpectClick);
 }
 
 void ProgrammerPanel::mostra() {

@@ -10,8 +10,6 @@ SpectrumBox::SpectrumBox(QWidget* parent)
     setObjectName(QStringLiteral("SpectrumPBox"));
     setFixedSize(457, 89);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    timer_.setInterval(kIntervaloMs);
-    connect(&timer_, &QTimer::timeout, this, &SpectrumBox::TimerSpectrumTimer);
 }
 
 void SpectrumBox::TimerSpectrumTimer() {

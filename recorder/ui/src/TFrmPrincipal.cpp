@@ -1,14 +1,18 @@
 #include "ui/TFrmPrincipal.h"
 
 #include "common/Text.h"
+#include "ui/AboutPanel.h"
 #include "ui/FormatTips.h"
 #include "ui/ProgrammerPanel.h"
 #include "ui/ReadoutPanel.h"
 #include "ui/RecorderSkin.h"
 #include "ui/SpectrumBox.h"
+#include "ui/SpectrumColorPanel.h"
+#include "ui/SpectrumViews.h"
 #include "ui/TrayIcon.h"
 #include "widgets/ImageButton.h"
 #include "widgets/LedLabel.h"
+#include "widgets/ScrollingText.h"
 
 #include <QBitmap>
 #include <QCloseEvent>
@@ -27,8 +31,6 @@
 namespace ui {
 
 namespace {
-
-constexpr const char* kSiteFabricante = "https://audivane.example/";
 
 // Where the hidden message labels sit: outside the client area, for the language files.
 constexpr int kRotulosLeft = 624;
@@ -179,7 +181,7 @@ void TFrmPrincipal::montaTopo() {
     // A click opens the maker's site in the default browser.
     link->setText(QStringLiteral("<a href=\"%1\" style=\"color:#8c939c; text-decoration:none\">"
                                  "Audivane - gravação contínua de rádios da internet</a>")
-                      .arg(QLatin1String(kSiteFabricante)));
+                      .arg(QLatin1String(AboutPanel::kSiteFabricante)));
     link->setTextFormat(Qt::RichText);
     link->setOpenExternalLinks(true);
     link->setAlignment(Qt::AlignCenter);
@@ -192,8 +194,16 @@ void TFrmPrincipal::montaDisplay() {
     pnSpectrumPBox = painel(PDisplay, "pnSpectrumPBox", QRect(4, 2, 457, 89));
     pnSpectrum3D = painel(PDisplay, "pnSpectrum3D", QRect(4, 2, 457, 89));
     SpectrumPBox = new SpectrumBox(pnSpectrumPBox);
-    pnSpectrumPBox->hide();
-    pnSpectrum3D->hide();
+    visoes_ = new SpectrumViews(
+        *pnSpectrumPBox, *SpectrumPBox, *pnSpectrum3D,
+        [this]() -> std::optional<quint32> {
+            if (IndiceStreamingAtual_ < 0 || IndiceStreamingAtual_ >= static_cast<int>(lista_.size())) {
+                return std::nullopt;
+            }
+            return lista_[static_cast<std::size_t>(IndiceStreamingAtual_)].HandleID;
+        },
+        this);
+    visoes_->esconde();
     LFormato = led(PDisplay, "LFormato", 36, QRect(58, 93, 350, 17));
     leituras_ = new ReadoutPanel(PDisplay);
     leituras_->move(24, 113);
@@ -205,6 +215,7 @@ void TFrmPrincipal::montaDisplay() {
     pnStreamingOffLine->hide();
 
     PSobre = painel(this, "PSobre", QRect(75, 55, 466, 170));
+    textoSobre_ = AboutPanel::monta(*PSobre);
     PSobre->hide();
 }
 
@@ -222,6 +233,10 @@ void TFrmPrincipal::montaConfiguracao() {
     ScrollBoxConfig->setWidget(conteudo);
     pnDebugProgramacao = new ProgrammerPanel(conteudo);
     pnDebugProgramacao->hide();
+    pnConfigSpectrum = new SpectrumColorPanel(SpectrumPBox->renderizador(), conteudo);
+    pnConfigSpectrum->hide();
+    connect(pnDebugProgramacao, &ProgrammerPanel::btnConfigSpectClick, pnConfigSpectrum,
+            &SpectrumColorPanel::btnConfigSpectClick);
 
     PFormatos = painel(this, "PFormatos", QRect(42, 278, 522, 268));
     auto* titulo = new QLabel(QStringLiteral("Formatos Sugeridos"), PFormatos);
@@ -245,6 +260,7 @@ void TFrmPrincipal::montaConfiguracao() {
     auto* excluir = new QPushButton(QStringLiteral("Excluir todos os arquivos"), pnDEBUG);
     excluir->setObjectName(QStringLiteral("BExcluirTodos"));
     excluir->setGeometry(440, 1, 165, 22);
+    connect(excluir, &QPushButton::clicked, this, &TFrmPrincipal::BExcluirTodosClick);
     mLog = new QPlainTextEdit(pnDEBUG);
     mLog->setObjectName(QStringLiteral("mLog"));
     mLog->setGeometry(3, 25, 604, 169);
@@ -316,8 +332,7 @@ void TFrmPrincipal::AtualizaStreamingSelecionado() {
     LabelNomeStreaming->setText(common::RemoveAcentos(e.Descricao).toUpper());
     pnStreamingOffLine->hide();
     pnStreamingOffLine->lower();
-    pnSpectrumPBox->hide();
-    pnSpectrum3D->hide();
+    visoes_->esconde();
     if (!gravando_) {
         LFormato->setText({});
         emit indiceStreamingAlterado(IndiceStreamingAtual_);
@@ -336,7 +351,7 @@ void TFrmPrincipal::AtualizaStreamingSelecionado() {
     emit indiceStreamingAlterado(IndiceStreamingAtual_);
     if (conectado) {
         AjustaSomStreaming(IndiceStreamingAtual_);
-        pnSpectrumPBox->show();
+        visoes_->mostra();
         MostraStatus(e.Descricao + QStringLiteral(" - ") + e.Caminho, true);
         LFormato->setText(e.Formato + QStringLiteral(": ") + e.Bitrate + QStringLiteral(" kbps ") +
                           e.Samplerate + QStringLiteral(" Hz "));
@@ -367,6 +382,7 @@ void TFrmPrincipal::AjustaSomStreaming(int indice) {
         }
         emit volumeCanal(lista_[static_cast<std::size_t>(indice)].HandleID,
                          static_cast<float>(tbVolume->value()) / 100.0F);
+        visoes_->segueCanal(lista_[static_cast<std::size_t>(indice)].HandleID);
         return;
     }
     emit volumeCanal(lista_[static_cast<std::size_t>(indice)].HandleID, 0.0F);
@@ -415,6 +431,12 @@ void TFrmPrincipal::BVoltarDicasFormatosClick() {
 
 void TFrmPrincipal::BSobreClick() {
     const bool mostrar = PSobre->isHidden();
+    // The text scrolls only while the panel is shown.
+    if (mostrar) {
+        textoSobre_->start();
+    } else {
+        textoSobre_->stop();
+    }
     PSobre->setVisible(mostrar);
     PDisplay->setVisible(!mostrar);
 }
@@ -468,6 +490,13 @@ void TFrmPrincipal::AdicionaLog(const QString& texto) {
     mLog->appendPlainText(QString());
 }
 
+void TFrmPrincipal::BExcluirTodosClick() {
+    // The button is on the log panel, which only diagnostic mode shows.
+    if (ModoDiagnostico_) {
+        emit excluiTodosArquivos();
+    }
+}
+
 void TFrmPrincipal::limpaLog() {
     mLog->clear();
 }
@@ -476,9 +505,9 @@ void TFrmPrincipal::setGravando(bool gravando) {
     gravando_ = gravando;
     bandeja_->setGravando(gravando);
     if (gravando) {
-        SpectrumPBox->TimerSpectrum().start();
+        visoes_->TimerSpectrum().start();
     } else {
-        SpectrumPBox->TimerSpectrum().stop();
+        visoes_->TimerSpectrum().stop();
     }
     BAtivar->setVisible(!gravando);
     BDesativar->setVisible(gravando);
@@ -532,8 +561,7 @@ void TFrmPrincipal::aplicaAlteracao(const engine::AlteracaoLista& alteracao) {
 
 void TFrmPrincipal::streamingDesconectado(int) {
     // Whichever station dropped; the next refresh puts the panels right for the one shown.
-    pnSpectrumPBox->hide();
-    pnSpectrum3D->hide();
+    visoes_->esconde();
     pnStreamingOffLine->raise();
     pnStreamingOffLine->show();
     LFormato->setText({});
@@ -569,6 +597,8 @@ void TFrmPrincipal::closeEvent(QCloseEvent* event) {
 void TFrmPrincipal::setCanalSpectrum(quint32 canal) {
     CanalSpectrum_ = canal;
     SpectrumPBox->setCanal(canal);
+    // A re-created channel of the station shown: the 3-D view follows it too.
+    visoes_->segueCanal(canal);
 }
 
 } // namespace ui

@@ -4,6 +4,7 @@
 #include "ui/TFrmPrincipal.h"
 #include "FindChild.h"
 #include "ui/SpectrumBox.h"
+#include "ui/SpectrumViews.h"
 #include "widgets/ImageButton.h"
 #include "widgets/LedLabel.h"
 
@@ -451,7 +452,7 @@ void TFrmPrincipalTest::spectrumNoDisplay() {
     w.setEstacoes(lista);
     gravando(w, lista, {true, true});
     auto& spectrum = w.spectrum();
-    QVERIFY(spectrum.TimerSpectrum().isActive());
+    QVERIFY(w.visoes().TimerSpectrum().isActive());
     QList<quint32> pedidos;
     spectrum.setFonteFFT([&](quint32 canal, ui::TSpectrumAbout::DadosFFT& dados) {
         pedidos << canal;
@@ -469,7 +470,7 @@ void TFrmPrincipalTest::spectrumNoDisplay() {
     // A full-height bar 0 at x 1 reaches row 2 when drawn.
     QCOMPARE(spectrum.quadro().pixelColor(1, 10) != QColor(Qt::black), desenha);
     w.setGravando(false);
-    QVERIFY(!spectrum.TimerSpectrum().isActive());
+    QVERIFY(!w.visoes().TimerSpectrum().isActive());
 }
 
 QTEST_MAIN(TFrmPrincipalTest)

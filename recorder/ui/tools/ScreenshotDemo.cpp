@@ -1,12 +1,18 @@
 // Pictures of the recorder's window for the README and for review, drawn on any platform
 // (offscreen included): the window as the engine shows it while recording two stations, with
-// the second one offline. Usage: recorder_window_screenshot FOLDER
+// the second one offline; the 3-D spectrum, the colour panel, the about panel and the diagnostic
+// log panel. Usage: recorder_window_screenshot FOLDER
 #include "ui/ReadoutPanel.h"
+#include "ui/Spectrum3DView.h"
 #include "ui/SpectrumBox.h"
+#include "ui/SpectrumColorPanel.h"
+#include "ui/SpectrumViews.h"
 #include "ui/TFrmPrincipal.h"
+#include "widgets/ScrollingText.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QSlider>
 
 #include <cmath>
 #include <cstdio>
@@ -62,5 +68,56 @@ int main(int argc, char* argv[]) {
     janela.RetraiArea(false);
     janela.BDicasFormatoClick();
     ok = grava("recorder-format-tips.png") && ok;
+
+    // The 3-D view on the first station: a spectrum that moves from frame to frame.
+    janela.BVoltarDicasFormatosClick();
+    janela.RetraiArea(false);
+    janela.BVoltarStreamingClick();
+    int quadro = 0;
+    janela.spectrum().setFonteFFT([&quadro](quint32, ui::TSpectrumAbout::DadosFFT& dados) {
+        for (std::size_t i = 0; i < dados.size(); ++i) {
+            const float x = static_cast<float>(i);
+            dados[i] = 0.2F / (1.0F + x / 30.0F) *
+                       (0.6F + 0.4F * std::sin(x * 0.21F + static_cast<float>(quadro) * 0.7F));
+        }
+        ++quadro;
+        return true;
+    });
+    janela.visoes().setModoSpectrum(2);
+    janela.AtualizaStreamingSelecionado();
+    for (int i = 0; i < ui::Spectrum3DView::kLinhas; ++i) {
+        janela.visoes().TimerSpectrumTimer();
+    }
+    ok = grava("recorder-spectrum-3d.png") && ok;
+
+    // The colour panel over the configuration area.
+    janela.RetraiArea(false);
+    // The default colours of the settings file.
+    for (const auto& [trilha, valor] : {std::pair{"Track_R", 190}, std::pair{"Track_G", 70},
+                                        std::pair{"Track_B", 100}, std::pair{"Track_Limite", 20}}) {
+        janela.findChild<QSlider*>(QString::fromLatin1(trilha))->setValue(valor);
+    }
+    janela.coresSpectrum().btnConfigSpectClick();
+    ok = grava("recorder-spectrum-colours.png") && ok;
+    janela.coresSpectrum().hide();
+    janela.RetraiArea(false);
+
+    // The about panel with its text on its way up.
+    janela.BSobreClick();
+    auto* sobre = janela.findChild<widgets::ScrollingText*>(QStringLiteral("TextoSobre"));
+    for (int i = 0; i < 90; ++i) {
+        sobre->advance();
+    }
+    ok = grava("recorder-about.png") && ok;
+    janela.BSobreClick();
+
+    // Diagnostic mode: the log panel below the configuration area.
+    ui::TFrmPrincipal diagnostico(true);
+    diagnostico.setEstacoes(estacoes);
+    diagnostico.AdicionaLog(QStringLiteral("## INICIANDO GRAVACAO às 13:45:07"));
+    diagnostico.AdicionaLog(QStringLiteral("## APAGADO /tmp/demo/0101261000a0101261010.mp3 às 13:45:09"));
+    diagnostico.show();
+    QApplication::processEvents();
+    ok = diagnostico.grab().save(pasta.filePath(QStringLiteral("recorder-diagnostic.png"))) && ok;
     return ok ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The hidden programmer panel over the configuration area: the recording list as a grid with
-// the buffering and reconnection counters. UI thread only.
+// the buffering and reconnection counters, and the button of the spectrum colour panel. UI thread only.
 
 #include "engine/ListaRadioGravando.h"
 
@@ -29,6 +29,10 @@ public slots:
     void aplica(const engine::AlteracaoLista& alteracao);
     void lbTentativas(const QString& texto);
     void lbTamanhoBuffer(const QString& texto);
+
+signals:
+    // btnConfigSpect: the spectrum colour panel is wanted.
+    void btnConfigSpectClick();
 
 private:
     engine::GridGravandoModel* modelo_ = nullptr;

@@ -29,6 +29,7 @@ class QWidget;
 namespace widgets {
 class ImageButton;
 class LedLabel;
+class ScrollingText;
 } // namespace widgets
 
 namespace ui {
@@ -36,6 +37,8 @@ namespace ui {
 class ProgrammerPanel;
 class ReadoutPanel;
 class SpectrumBox;
+class SpectrumColorPanel;
+class SpectrumViews;
 class TrayIcon;
 
 class TFrmPrincipal : public widgets::SkinnedWindow {
@@ -69,6 +72,9 @@ public:
     ProgrammerPanel& programador() const { return *pnDebugProgramacao; }
     TrayIcon& bandeja() const { return *bandeja_; }
     SpectrumBox& spectrum() const { return *SpectrumPBox; }
+    // The two spectrum views, their switch and TimerSpectrum.
+    SpectrumViews& visoes() const { return *visoes_; }
+    SpectrumColorPanel& coresSpectrum() const { return *pnConfigSpectrum; }
 
     // Status line: folded to plain capitals; `rolar` scrolls it in from the right.
     void MostraStatus(const QString& texto, bool rolar);
@@ -106,6 +112,8 @@ public slots:
     // The format tips over the configuration area (its button lives there).
     void BDicasFormatoClick();
     void BVoltarDicasFormatosClick();
+    // Diagnostic mode only: every file of every recording folder deleted by the engine.
+    void BExcluirTodosClick();
 
 signals:
     // To the engine.
@@ -113,6 +121,7 @@ signals:
     void cortaArquivoExibido();
     void indiceStreamingAlterado(int indice);
     void somAtivoAlterado(bool ativo);
+    void excluiTodosArquivos();
     // To the sound layer: the channel's listening level.
     void volumeCanal(quint32 canal, float nivel);
 
@@ -172,6 +181,9 @@ private:
     ReadoutPanel* leituras_ = nullptr;
     TrayIcon* bandeja_ = nullptr;
     SpectrumBox* SpectrumPBox = nullptr;
+    SpectrumViews* visoes_ = nullptr;
+    SpectrumColorPanel* pnConfigSpectrum = nullptr;
+    widgets::ScrollingText* textoSobre_ = nullptr;
 };
 
 } // namespace ui
