@@ -57,8 +57,16 @@ Spectrum3DView::Spectrum3DView(SpectrumBox::FonteFFT fonte, QWidget* parent)
     // Double-buffered: the frame is drawn off screen and copied in one piece.
     setAttribute(Qt::WA_OpaquePaintEvent);
     tela_.fill(Qt::black);
-    for (int h = 0; h <= kAlturaMaxima; ++h) {
-        paleta_[static_cast<std::size_t>(h)] = corDaAltura(h).rgb();
+    for (int idade = 0; idade < kLinhas; ++idade) {
+        // Rows further back are darker.
+        const auto brilho = static_cast<float>(1.0 - kEscurecimentoFundo * idade / (kLinhas - 1));
+        for (int h = 0; h <= kAlturaMaxima; ++h) {
+            const QColor cor = corDaAltura(h);
+            const QColor sombra =
+                QColor::fromRgbF(cor.redF() * brilho, cor.greenF() * brilho, cor.blueF() * brilho);
+            paleta_[static_cast<std::size_t>(idade)][static_cast<std::size_t>(h)] = {
+                sombra.rgb(), sombra.lighter(140).rgb()};
+        }
     }
 }
 
@@ -125,7 +133,7 @@ void Spectrum3DView::desenha() {
     QPainter p(&tela_);
     // From the back: nearer rows cover the ones behind them.
     for (int idade = kLinhas - 1; idade >= 0; --idade) {
-        const auto brilho = static_cast<float>(1.0 - kEscurecimentoFundo * idade / (kLinhas - 1));
+        const auto& cores = paleta_[static_cast<std::size_t>(idade)];
         const Linha& l = linha(idade);
         for (int c = 0; c < kColunas; ++c) {
             const int altura = l[static_cast<std::size_t>(c)];
@@ -133,12 +141,10 @@ void Spectrum3DView::desenha() {
             if (altura <= 0 || r.height() <= 0) {
                 continue;
             }
-            const QColor cor(paleta_[static_cast<std::size_t>(altura)]);
-            const QColor sombra =
-                QColor::fromRgbF(cor.redF() * brilho, cor.greenF() * brilho, cor.blueF() * brilho);
-            p.fillRect(r, sombra);
+            const auto& [barra, topo] = cores[static_cast<std::size_t>(altura)];
+            p.fillRect(r, QColor(barra));
             // A lighter top edge gives each bar its depth.
-            p.fillRect(QRect(r.left(), r.top(), r.width(), 1), sombra.lighter(140));
+            p.fillRect(QRect(r.left(), r.top(), r.width(), 1), QColor(topo));
         }
     }
 }

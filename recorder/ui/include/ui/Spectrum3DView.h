@@ -59,8 +59,12 @@ private:
     std::array<Linha, kLinhas> linhas_{};
     int primeira_ = 0; // index in linhas_ of the newest row
     QImage tela_;
-    // Colour of each height, computed once.
-    std::array<QRgb, kAlturaMaxima + 1> paleta_{};
+    // Colours of each row and height, computed once: the bar and its lighter top edge.
+    struct Cores {
+        QRgb barra;
+        QRgb topo;
+    };
+    std::array<std::array<Cores, kAlturaMaxima + 1>, kLinhas> paleta_{};
 };
 
 } // namespace ui
