@@ -106,6 +106,7 @@ public:
 class WindowViewsTest : public QObject {
     Q_OBJECT
 private slots:
+    void componentesTemSeusNomes();
     void trocaDeVisualizacao_data();
     void trocaDeVisualizacao();
     void modoGuardadoMostraSuaVista();
@@ -123,6 +124,25 @@ private slots:
     void excluirTodos();
     void excluirTodosChegaAoMotor();
 };
+
+void WindowViewsTest::componentesTemSeusNomes() {
+    TFrmPrincipal w(true);
+    for (const char* nome : {"pnSpectrumPBox", "SpectrumPBox", "pnSpectrum3D", "Spectrum3D", "popSpectrum",
+                             "pnConfigSpectrum", "Track_R", "Track_G", "Track_B", "Track_Limite",
+                             "JvColorPico", "btnVoltarSpect", "btnConfigSpect", "BExcluirTodos"}) {
+        QVERIFY2(w.findChild<QWidget*>(QString::fromLatin1(nome)) != nullptr, nome);
+    }
+    for (const auto& [nome, maximo, forma] :
+         {std::tuple{"Track_R", 255, 0}, std::tuple{"Track_G", 255, 0}, std::tuple{"Track_B", 255, 0},
+          std::tuple{"Track_Limite", 24, 2}}) {
+        auto* t = filho<QSlider>(w, nome);
+        QCOMPARE(t->minimum(), 0);
+        QCOMPARE(t->maximum(), maximo);
+        QCOMPARE(t->value(), forma);
+    }
+    QCOMPARE(filho<QWidget>(w, "pnSpectrum3D")->size(), QSize(457, 89));
+    QCOMPARE(filho<QWidget>(w, "Spectrum3D")->size(), QSize(457, 89));
+}
 
 void WindowViewsTest::trocaDeVisualizacao_data() {
     QTest::addColumn<int>("cliques");

@@ -2,6 +2,7 @@
 // (offscreen included): the window as the engine shows it while recording two stations, with
 // the second one offline; the 3-D spectrum, the colour panel, the about panel and the diagnostic
 // log panel. Usage: recorder_window_screenshot FOLDER
+#include "ui/ProgrammerPanel.h"
 #include "ui/ReadoutPanel.h"
 #include "ui/Spectrum3DView.h"
 #include "ui/SpectrumBox.h"
@@ -92,6 +93,10 @@ int main(int argc, char* argv[]) {
 
     // The colour panel over the configuration area.
     janela.RetraiArea(false);
+    // The programmer panel, with the button of the colour panel.
+    janela.programador().mostra();
+    ok = grava("recorder-programmer.png") && ok;
+    janela.programador().hide();
     // The default colours of the settings file.
     for (const auto& [trilha, valor] : {std::pair{"Track_R", 190}, std::pair{"Track_G", 70},
                                         std::pair{"Track_B", 100}, std::pair{"Track_Limite", 20}}) {
