@@ -184,6 +184,9 @@ void WindowViewsTest::trocaDeVisualizacao() {
 
 void WindowViewsTest::modoGuardadoMostraSuaVista() {
     TFrmPrincipal w;
+    // A stored mode that is none of the three counts as 0, so that one view always shows.
+    w.visoes().setModoSpectrum(5);
+    QCOMPARE(w.visoes().ModoSpectrum(), 0);
     w.visoes().setModoSpectrum(2);
     // Not recording: neither view.
     QVERIFY(filho<QWidget>(w, "pnSpectrum3D")->isHidden());
