@@ -1,6 +1,7 @@
 #include "config/StreamProbe.h"
 
 #include "audio/SoundSystem.h"
+#include "config/CodecBitrate.h"
 #include "config/QualityChoices.h"
 #include "config/StreamAddressKind.h"
 
@@ -74,6 +75,26 @@ ProbeResult VerificaStreaming(audio::SoundSystem& som, const QString& url, const
     ProbeResult result;
     result.kind = ClassificaEndereco(url);
     const Deadline deadline(options.timeLimit, cancel);
+    const auto notOpened = [&] {
+        result.outcome = isCancelled(cancel) && !deadline.expired() ? ProbeResult::Outcome::Cancelled
+                                                                    : ProbeResult::Outcome::NotOpened;
+        return result;
+    };
+    if (result.kind == QLatin1String("MMS") || result.kind == QLatin1String("AAC")) {
+        // Only the bit rate, as the container or codec tells it; the sample rate is not taken.
+        CodecBitrateResult codec;
+        try {
+            codec = codecBitrate(url, deadline.flag());
+        } catch (...) {
+            codec = {};
+        }
+        if (!codec.opened)
+            return notOpened();
+        result.outcome = ProbeResult::Outcome::Opened;
+        if (codec.bitsPerSecond)
+            result.sRetornoBitrate = QString::number(*codec.bitsPerSecond / 1000);
+        return result;
+    }
     audio::StreamOptions streamOptions;
     streamOptions.statusLines = false;
     streamOptions.autoFree = false;
@@ -89,11 +110,8 @@ ProbeResult VerificaStreaming(audio::SoundSystem& som, const QString& url, const
     } catch (...) {
         channel = 0;
     }
-    if (channel == 0) {
-        result.outcome = isCancelled(cancel) && !deadline.expired() ? ProbeResult::Outcome::Cancelled
-                                                                    : ProbeResult::Outcome::NotOpened;
-        return result;
-    }
+    if (channel == 0)
+        return notOpened();
     const auto info = som.info(channel);
     std::vector<std::string> headers = som.httpHeaders(channel);
     if (headers.empty())
@@ -102,8 +120,7 @@ ProbeResult VerificaStreaming(audio::SoundSystem& som, const QString& url, const
 
     result.outcome = ProbeResult::Outcome::Opened;
     result.sRetornoBitrate = icyBitrate(headers);
-    const bool bitrateOnly = result.kind == QLatin1String("MMS") || result.kind == QLatin1String("AAC");
-    if (info && info->sampleRate > 0 && !bitrateOnly)
+    if (info && info->sampleRate > 0)
         result.sRetornoFrequencia = QString::number(info->sampleRate);
     return result;
 }

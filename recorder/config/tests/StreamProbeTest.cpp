@@ -4,6 +4,7 @@
 #include "config/StreamProbe.h"
 
 #include "audio/SoundSystem.h"
+#include "config/CodecBitrate.h"
 #include "config/WorkerTask.h"
 
 #include "LoopbackFixture.h"
@@ -76,15 +77,30 @@ TEST_F(StreamProbeTest, StreamsThatOpen) {
 }
 
 TEST_F(StreamProbeTest, AnAacFileAddressGivesOnlyTheBitrate) {
+    // Read by FFmpeg: no icy-br is needed, the codec's own bit rate (the source sends 128k).
     const std::string mount = servers_.startSource("probe.aac", "aac");
     ASSERT_FALSE(mount.empty());
     const ProbeResult r = VerificaStreaming(sound_, QString::fromStdString(mount));
     servers_.stopSource("probe.aac");
     EXPECT_EQ(r.kind, QStringLiteral("AAC"));
     ASSERT_EQ(r.outcome, Outcome::Opened);
+    bool number = false;
+    const int kbps = r.sRetornoBitrate.toInt(&number);
+    EXPECT_TRUE(number) << r.sRetornoBitrate.toStdString();
+    EXPECT_GE(kbps, 100);
+    EXPECT_LE(kbps, 160);
     EXPECT_EQ(r.sRetornoFrequencia, QString()) << "the station keeps its sample rate";
     EXPECT_EQ(probedQuality(r).Samplerate, QString());
-    EXPECT_EQ(probedQuality(r).Bitrate, QStringLiteral("32"));
+}
+
+TEST(CodecBitrate, AddressesTried) {
+    EXPECT_EQ(codecBitrateAddresses(QStringLiteral("mms://h/x")),
+              (QStringList{QStringLiteral("mmsh://h/x"), QStringLiteral("mmst://h/x")}));
+    EXPECT_EQ(codecBitrateAddresses(QStringLiteral("MMS://h/x")),
+              (QStringList{QStringLiteral("mmsh://h/x"), QStringLiteral("mmst://h/x")}));
+    EXPECT_EQ(codecBitrateAddresses(QStringLiteral("mmsh://h/x")), QStringList{QStringLiteral("mmsh://h/x")});
+    EXPECT_EQ(codecBitrateAddresses(QStringLiteral("http://h/a.aac")),
+              QStringList{QStringLiteral("http://h/a.aac")});
 }
 
 TEST_F(StreamProbeTest, StreamsThatDoNotOpen) {
@@ -94,8 +110,11 @@ TEST_F(StreamProbeTest, StreamsThatDoNotOpen) {
         EXPECT_EQ(r.sRetornoBitrate, QString()) << name;
         EXPECT_EQ(r.sRetornoFrequencia, QString()) << name;
     }
+    // MMS and AAC file addresses go through FFmpeg: refused there too.
+    const QString refused = url("REFUSED");
     for (const QString& address :
-         {QStringLiteral("mms://127.0.0.1/x"), QStringLiteral("file:///etc/hostname"), QString()}) {
+         {QStringLiteral("mms://127.0.0.1:1/x"), refused + QStringLiteral(".aac"),
+          url("NOT_FOUND") + QStringLiteral(".aac"), QStringLiteral("file:///etc/hostname"), QString()}) {
         EXPECT_EQ(VerificaStreaming(sound_, address).outcome, Outcome::NotOpened) << address.toStdString();
     }
     // The operator's "Yes" then saves the station at 32 kbit/s and 32000 Hz.
@@ -106,9 +125,15 @@ TEST_F(StreamProbeTest, StreamsThatDoNotOpen) {
 TEST_F(StreamProbeTest, AServerThatNeverAnswersEndsAtTheTimeLimit) {
     const testsupport::MuteServer mute;
     ASSERT_FALSE(mute.url().empty());
-    const ProbeResult r =
-        VerificaStreaming(sound_, QString::fromStdString(mute.url()), {.timeLimit = 1500ms});
-    EXPECT_EQ(r.outcome, Outcome::NotOpened);
+    // Through the sound layer, and through FFmpeg for an AAC file address.
+    const QString stream = QString::fromStdString(mute.url());
+    for (const QString& address : {stream, stream + QStringLiteral("/x.aac")}) {
+        const auto start = std::chrono::steady_clock::now();
+        const ProbeResult r = VerificaStreaming(sound_, address, {.timeLimit = 1500ms});
+        EXPECT_EQ(r.outcome, Outcome::NotOpened) << address.toStdString();
+        // It ended by the time limit, not by some quicker failure.
+        EXPECT_GE(std::chrono::steady_clock::now() - start, 1500ms) << address.toStdString();
+    }
 }
 
 TEST_F(StreamProbeTest, ACancelEndsTheProbe) {

@@ -38,8 +38,9 @@ struct ProbeResult {
 // Blocking; any thread but the window's. Opens the address as an internet stream, and when
 // that fails through the HLS reader; takes the first header line (response headers, else ICY
 // headers) whose first seven characters are exactly "icy-br:", and the decoded sample rate;
-// frees the stream. For an address the probe treats apart ("MMS", "AAC"), only the bitrate is
-// taken: sRetornoFrequencia stays empty and the station keeps its sample rate.
+// frees the stream. Addresses the probe treats apart (ClassificaEndereco "MMS" or "AAC") are
+// read by FFmpeg instead (codecBitrate), and only their bit rate is taken, in kbit/s:
+// sRetornoFrequencia stays empty and the station keeps its sample rate.
 ProbeResult VerificaStreaming(audio::SoundSystem& som, const QString& url, const ProbeOptions& options = {},
                               const CancelFlag& cancel = {});
 
