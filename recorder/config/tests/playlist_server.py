@@ -43,10 +43,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header(name, value)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
-        try:
-            self.wfile.write(body)
-        except OSError:
-            pass  # the client gave up (a body it found too large)
+        self.wfile.write(body)
 
     def do_GET(self):
         path = self.path.split("?")[0]
@@ -68,11 +65,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Connection", "close")
             self.end_headers()
             block = b"#" * 65536
-            try:
-                for _ in range(64):
-                    self.wfile.write(block)
-            except OSError:
-                pass
+            for _ in range(64):
+                self.wfile.write(block)
         elif path == "/silent.m3u":
             # Headers, then nothing (the client's time limit ends it).
             self.send_response(200)
@@ -84,12 +78,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(404, b"not found")
 
 
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        # A client that gave up (a body too large, its time limit) is what some cases test.
+        if not isinstance(sys.exc_info()[1], OSError):
+            super().handle_error(request, client_address)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--port-file", required=True)
     args = parser.parse_args()
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.daemon_threads = True
+    server = Server(("127.0.0.1", 0), Handler)
     signal.signal(signal.SIGTERM, lambda *_: threading.Thread(target=server.shutdown).start())
     parent = os.getppid()
 
