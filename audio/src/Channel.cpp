@@ -483,6 +483,11 @@ void Channel::setVolume(float volume) {
     }
 }
 
+float Channel::volume() const {
+    const PlaybackSource* playback = playback_.load();
+    return playback != nullptr ? playback->volume() : 1.0f;
+}
+
 bool Channel::fft(float magnitudes[SoundFft::Bins]) const {
     return spectrum_.magnitudes(magnitudes);
 }

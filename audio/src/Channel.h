@@ -104,6 +104,8 @@ public:
     bool play();
     void stop();
     void setVolume(float volume);
+    // The level the channel is heard at: 1 until a volume is set.
+    float volume() const;
     bool fft(float magnitudes[SoundFft::Bins]) const;
     void setFreeCallback(FreeCallback onFree);
     FreeCallback takeFreeCallback();

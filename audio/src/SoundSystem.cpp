@@ -266,6 +266,14 @@ bool SoundSystem::setVolume(Handle channel, float volume) {
     return true;
 }
 
+std::optional<float> SoundSystem::volume(Handle channel) const {
+    const auto c = d->find(channel);
+    if (!c) {
+        return std::nullopt;
+    }
+    return c->volume();
+}
+
 bool SoundSystem::setFreeCallback(Handle channel, FreeCallback onFree) {
     const auto c = d->find(channel);
     if (!c) {

@@ -108,6 +108,8 @@ public:
     std::int64_t filePosition(Handle channel, FilePosition which) const;
 
     bool setVolume(Handle channel, float volume); // 0..1, changes only what is heard
+    // The level the channel is heard at (1 until set); nullopt for a handle that is not open.
+    std::optional<float> volume(Handle channel) const;
     bool setFreeCallback(Handle channel, FreeCallback onFree);
     bool play(Handle channel); // never restarts from the beginning
     Activity activity(Handle channel) const;

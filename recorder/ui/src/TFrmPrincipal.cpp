@@ -273,6 +273,8 @@ void TFrmPrincipal::montaRotulosOcultos() {
     const std::pair<const char*, const char*> rotulos[] = {
         {"lblNecessarioPararGravacaoFinalizarSistema",
          "É necessario parar a gravação para finalizar o sistema"},
+        {"lblNecessarioPararGravacaoAntesDesligarWindows",
+         "É necessário parar a gravação antes de desligar o Windows!"},
         {"lblGravar", "Gravar"},
         {"lblParar", "Parar"},
         {"lblOcultar", "Ocultar"},
@@ -545,7 +547,15 @@ void TFrmPrincipal::aplicaAlteracao(const engine::AlteracaoLista& alteracao) {
         break;
     case engine::AlteracaoLista::Alterada:
         if (alteracao.indice >= 0 && i < lista_.size()) {
+            // Stations open on their own: the one shown may connect (or get a new channel) after
+            // the display was last refreshed.
+            const bool mostradaMudou = alteracao.indice == IndiceStreamingAtual_ &&
+                                       (lista_[i].Conectado != alteracao.radio.Conectado ||
+                                        lista_[i].HandleID != alteracao.radio.HandleID);
             lista_[i] = alteracao.radio;
+            if (mostradaMudou && gravando_) {
+                AtualizaStreamingSelecionado();
+            }
         }
         break;
     case engine::AlteracaoLista::Removida:
@@ -592,6 +602,7 @@ void TFrmPrincipal::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
+    emit fechado();
 }
 
 void TFrmPrincipal::setCanalSpectrum(quint32 canal) {

@@ -124,6 +124,8 @@ signals:
     void excluiTodosArquivos();
     // To the sound layer: the channel's listening level.
     void volumeCanal(quint32 canal, float nivel);
+    // The close went ahead (not recording): the program ends.
+    void fechado();
 
 protected:
     // Refused while recording, with its message.
