@@ -12,6 +12,7 @@ packages=(
     icecast2 curl python3
     libgtest-dev libgmock-dev
     xvfb xauth imagemagick openssl ca-certificates
+    trayer xdotool python3-xlib  # the window's end-to-end test: a tray host, clicks, close requests
     clang-14 libclang-rt-14-dev  # the fuzz targets (tools/test-fuzz.sh)
 )
 # A sound server for the tests of the real output device (a null sink; no card needed),
