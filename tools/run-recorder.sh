@@ -5,7 +5,11 @@
 # of one minute, cut and copied to a backup folder. Ctrl-C stops it (the files get their
 # final names), then the servers stop.
 #
-#   bash tools/run-recorder.sh                      run until Ctrl-C
+# Where a display is present ($DISPLAY or $WAYLAND_DISPLAY) the recorder opens its window on
+# the demonstration stations and records when its record button is pressed; otherwise (or with
+# AUDIVANE_HEADLESS=1) it runs without a window and records at once.
+#
+#   bash tools/run-recorder.sh                      run until Ctrl-C (or the window's close)
 #   AUDIVANE_DEMO_SECONDS=150 bash tools/run-recorder.sh   stop by itself after 150 s
 #   bash tools/run-recorder.sh --ini FILE            record with your own settings instead
 set -euo pipefail
@@ -15,8 +19,13 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${AUDIVANE_BUILD_DIR:-$root/build}"
 recorder="$build/bin/Audivane"
 
+mode=(--headless)
+if [ -z "${AUDIVANE_HEADLESS:-}" ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
+    mode=()
+fi
+
 if [ "${1:-}" = "--ini" ]; then
-    exec "$recorder" --headless "$@"
+    exec "$recorder" "${mode[@]}" "$@"
 fi
 
 demo="$build/demo"
@@ -31,9 +40,17 @@ python3 "$root/tests/fixture/loopback.py" --dir "$fixture" start >/dev/null
 url() { sed -n "s/^AUDIVANE_FIXTURE_$1=//p" "$fixture/fixture.env"; }
 
 ini="$demo/Audivane.ini"
+# Without a window the demonstration records at once, silent; with one, its record button
+# starts it and the station shown is heard.
+auto_record=S
+sound=0
+if [ ${#mode[@]} -eq 0 ]; then
+    auto_record=N
+    sound=1
+fi
 {
-    printf '[System]\r\niSom=0\r\niConfOpen=0\r\niIdioma=0\r\nsVersao=\r\nsGuid=\r\n'
-    printf '[Configuracao]\r\nsAutoGravar=S\r\niDiasGravar=30\r\niTempoGravar=1\r\nsVolume=0,5\r\n'
+    printf '[System]\r\niSom=%s\r\niConfOpen=0\r\niIdioma=0\r\nsVersao=\r\nsGuid=\r\n' "$sound"
+    printf '[Configuracao]\r\nsAutoGravar=%s\r\niDiasGravar=30\r\niTempoGravar=1\r\nsVolume=0,5\r\n' "$auto_record"
     printf 'iTempoEspera1=9\r\niTempoEspera2=425\r\niTempoEspera3=10\r\niSpectrum=0\r\n'
     printf 'iCorR=190\r\niCorG=70\r\niCorB=100\r\niLimite=20\r\niCorPico=clRed\r\n'
     printf '[URL]\r\nnoStreaming=2\r\n'
@@ -44,11 +61,16 @@ ini="$demo/Audivane.ini"
     printf 'sBitrate1=96\r\nsSamplerate1=44100\r\nsFormato1=OGG\r\n'
 } > "$ini"
 
-echo "Recording two local demonstration stations into: $gravacoes"
+if [ ${#mode[@]} -eq 0 ]; then
+    echo "The recorder's window shows two local demonstration stations; its red button records them into:"
+    echo "  $gravacoes"
+else
+    echo "Recording two local demonstration stations into: $gravacoes"
+fi
 echo "Files are cut every minute (ls -l \"$gravacoes\"/*). Ctrl-C stops."
 # --assume-online: the demonstration's streams are local; the host's internet state must not
 # stop them.
-"$recorder" --headless --ini "$ini" --assume-online &
+"$recorder" "${mode[@]}" --ini "$ini" --assume-online &
 pid=$!
 forward() { kill -TERM "$pid" 2>/dev/null || true; }
 trap forward INT TERM
