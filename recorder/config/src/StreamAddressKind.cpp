@@ -16,7 +16,8 @@ QString ClassificaEndereco(const QString& endereco) {
     const QString extension = endereco.mid(dot + 1);
     if (extension.contains(QLatin1Char('\\')) || extension.contains(QLatin1Char(':')))
         return {};
-    return extension.left(3).toUpper();
+    // Upper-cased before the cut: a letter such as "ß" grows when upper-cased.
+    return extension.toUpper().left(3);
 }
 
 QString playlistExtension(const QString& endereco) {

@@ -113,6 +113,7 @@ TEST(PlaylistReaders, ClassificaEndereco) {
         {"c:\\radio.x\\a", ""},
         {"semponto", ""},
         {"http://host/a.", ""},
+        {"http://host/a.ßmm", "SSM"}, // at most three characters, also when upper case grows
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ClassificaEndereco(QString::fromUtf8(c.address)), QString::fromUtf8(c.expected))
