@@ -67,25 +67,25 @@ bool DiskFolders::same(const QString& a, const QString& b) const {
 
 std::string_view checkLabel(StationCheck check) {
     switch (check) {
-    case StationCheck::DescricaoVazia:
+    case StationCheck::DescricaoEmpty:
         return "lblDescricaoEnderecoStreamingDeveSerInformada";
-    case StationCheck::CaminhoVazio:
+    case StationCheck::CaminhoEmpty:
         return "lblCaminhoStreamingDeveSerInformado";
-    case StationCheck::LocalVazio:
+    case StationCheck::LocalEmpty:
         return "lblLocalGravacaoArquivoDeveSerInformado";
-    case StationCheck::LocalInvalido:
+    case StationCheck::LocalNotAFolder:
         return "lblLocalGravacaoInformadoInvalido";
-    case StationCheck::LocalUsadoPorEndereco:
+    case StationCheck::LocalUsedByStation:
         return "lblLocalGravacaoInformadoEstaSendoUsadoPorEndereco";
-    case StationCheck::LocalUsadoPorBackup:
+    case StationCheck::LocalUsedAsBackup:
         return "lblLocalGravacaoInformadoEstaSendoUsadoPorBackup";
-    case StationCheck::BackupInvalido:
+    case StationCheck::BackupNotAFolder:
         return "lblLocalBackupInformadoInvalido";
-    case StationCheck::BackupIgualLocal:
+    case StationCheck::BackupIsLocal:
         return "lblLocalBackupDeveSerDiferenteLocalParaGravacao";
-    case StationCheck::BackupUsadoPorEndereco:
+    case StationCheck::BackupUsedAsBackup:
         return "lblLocalBackupInformadoEstaSendoUsadoPorEndereco";
-    case StationCheck::BackupUsadoPorBackup:
+    case StationCheck::BackupUsedAsLocal:
         return "lblLocalBackupInformadoEstaSendoUsadoPorBackup";
     }
     return {};
@@ -94,26 +94,26 @@ std::string_view checkLabel(StationCheck check) {
 std::optional<CheckFailure> checkStation(const Station& station, const ValidationSet& others,
                                          const FolderCheck& folders) {
     if (station.Descricao.trimmed().isEmpty())
-        return failure(StationCheck::DescricaoVazia);
+        return failure(StationCheck::DescricaoEmpty);
     if (station.Caminho.trimmed().isEmpty())
-        return failure(StationCheck::CaminhoVazio);
+        return failure(StationCheck::CaminhoEmpty);
     if (station.Local.trimmed().isEmpty())
-        return failure(StationCheck::LocalVazio);
+        return failure(StationCheck::LocalEmpty);
     if (!folders.exists(station.Local))
-        return failure(StationCheck::LocalInvalido);
+        return failure(StationCheck::LocalNotAFolder);
     if (anyLocal(others, station.Local, folders))
-        return failure(StationCheck::LocalUsadoPorEndereco);
+        return failure(StationCheck::LocalUsedByStation);
     if (anyBackup(others, station.Local, folders))
-        return failure(StationCheck::LocalUsadoPorBackup);
+        return failure(StationCheck::LocalUsedAsBackup);
     if (!station.Backup.isEmpty()) {
         if (!folders.exists(station.Backup))
-            return failure(StationCheck::BackupInvalido);
+            return failure(StationCheck::BackupNotAFolder);
         if (folders.same(station.Backup, station.Local))
-            return failure(StationCheck::BackupIgualLocal);
+            return failure(StationCheck::BackupIsLocal);
         if (anyBackup(others, station.Backup, folders))
-            return failure(StationCheck::BackupUsadoPorEndereco);
+            return failure(StationCheck::BackupUsedAsBackup);
         if (anyLocal(others, station.Backup, folders))
-            return failure(StationCheck::BackupUsadoPorBackup);
+            return failure(StationCheck::BackupUsedAsLocal);
     }
     return std::nullopt;
 }

@@ -77,63 +77,63 @@ TEST_F(StationChecksTest, ChecksInOrder) {
              s.Local = at("livre");
              s.Descricao = QStringLiteral("   ");
          },
-         -1, StationCheck::DescricaoVazia},
+         -1, StationCheck::DescricaoEmpty},
         {"empty description and empty address: only the first message",
          [&](Station& s) {
              s.Descricao.clear();
              s.Caminho.clear();
          },
-         -1, StationCheck::DescricaoVazia},
+         -1, StationCheck::DescricaoEmpty},
         {"address of spaces only", [&](Station& s) { s.Caminho = QStringLiteral("  "); }, -1,
-         StationCheck::CaminhoVazio},
-        {"empty folder", [&](Station& s) { s.Local = QStringLiteral(" "); }, -1, StationCheck::LocalVazio},
+         StationCheck::CaminhoEmpty},
+        {"empty folder", [&](Station& s) { s.Local = QStringLiteral(" "); }, -1, StationCheck::LocalEmpty},
         {"folder that does not exist", [&](Station& s) { s.Local = at("nada"); }, -1,
-         StationCheck::LocalInvalido},
+         StationCheck::LocalNotAFolder},
         {"folder with a space added is another folder",
-         [&](Station& s) { s.Local = at("livre") + QLatin1Char(' '); }, -1, StationCheck::LocalInvalido},
+         [&](Station& s) { s.Local = at("livre") + QLatin1Char(' '); }, -1, StationCheck::LocalNotAFolder},
         {"a file is no folder", [&](Station& s) { s.Local = at("arquivo"); }, -1,
-         StationCheck::LocalInvalido},
+         StationCheck::LocalNotAFolder},
         {"another station records there", [&](Station& s) { s.Local = at("r1"); }, -1,
-         StationCheck::LocalUsadoPorEndereco},
+         StationCheck::LocalUsedByStation},
         {"the same folder with a trailing separator",
-         [&](Station& s) { s.Local = at("r1") + QLatin1Char('/'); }, -1, StationCheck::LocalUsadoPorEndereco},
+         [&](Station& s) { s.Local = at("r1") + QLatin1Char('/'); }, -1, StationCheck::LocalUsedByStation},
         {"the same folder through a link", [&](Station& s) { s.Local = at("link-r1"); }, -1,
-         StationCheck::LocalUsadoPorEndereco},
+         StationCheck::LocalUsedByStation},
         {"the same folder through ..", [&](Station& s) { s.Local = at("r3") + QStringLiteral("/../r1"); }, -1,
-         StationCheck::LocalUsadoPorEndereco},
+         StationCheck::LocalUsedByStation},
         {"other letter case is another folder", [&](Station& s) { s.Local = at("R1"); }, -1, {}},
         {"another station backs up there", [&](Station& s) { s.Local = at("b2"); }, -1,
-         StationCheck::LocalUsadoPorBackup},
+         StationCheck::LocalUsedAsBackup},
         {"backup of spaces only",
          [&](Station& s) {
              s.Local = at("livre");
              s.Backup = QStringLiteral("   ");
          },
-         -1, StationCheck::BackupInvalido},
+         -1, StationCheck::BackupNotAFolder},
         {"backup that does not exist",
          [&](Station& s) {
              s.Local = at("livre");
              s.Backup = at("nada");
          },
-         -1, StationCheck::BackupInvalido},
+         -1, StationCheck::BackupNotAFolder},
         {"backup equal to the recording folder",
          [&](Station& s) {
              s.Local = at("livre");
              s.Backup = at("livre") + QLatin1Char('/');
          },
-         -1, StationCheck::BackupIgualLocal},
+         -1, StationCheck::BackupIsLocal},
         {"backup another station backs up to",
          [&](Station& s) {
              s.Local = at("livre");
              s.Backup = at("b2");
          },
-         -1, StationCheck::BackupUsadoPorEndereco},
+         -1, StationCheck::BackupUsedAsBackup},
         {"backup that is another station's recording folder",
          [&](Station& s) {
              s.Local = at("livre");
              s.Backup = at("r2");
          },
-         -1, StationCheck::BackupUsadoPorBackup},
+         -1, StationCheck::BackupUsedAsLocal},
         {"editing a station without changing its folder",
          [&](Station& s) {
              s.Local = at("r2");
@@ -146,7 +146,7 @@ TEST_F(StationChecksTest, ChecksInOrder) {
              s.Local = at("r1");
              s.Backup = at("b2");
          },
-         1, StationCheck::LocalUsadoPorEndereco},
+         1, StationCheck::LocalUsedByStation},
         {"editing a station, its backup onto its old folder",
          [&](Station& s) {
              s.Local = at("r3");
@@ -181,7 +181,7 @@ TEST_F(StationChecksTest, StationsAlreadySharingAFolderAreRefusedOnEdit) {
     const DiskFolders folders(tmp_.path());
     const auto failure = checkStation(lista_.at(2), validationSet(lista_, 2), folders);
     ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->check, StationCheck::LocalUsadoPorEndereco);
+    EXPECT_EQ(failure->check, StationCheck::LocalUsedByStation);
 }
 
 TEST_F(StationChecksTest, RelativeFoldersAreTakenFromTheProgramFolder) {

@@ -55,16 +55,16 @@ private:
 };
 
 enum class StationCheck {
-    DescricaoVazia,         // Descricao trimmed empty
-    CaminhoVazio,           // Caminho trimmed empty
-    LocalVazio,             // Local trimmed empty
-    LocalInvalido,          // Local is not an existing folder
-    LocalUsadoPorEndereco,  // another station records to Local
-    LocalUsadoPorBackup,    // another station backs up to Local
-    BackupInvalido,         // Backup (not empty) is not an existing folder
-    BackupIgualLocal,       // Backup is Local
-    BackupUsadoPorEndereco, // another station backs up to Backup
-    BackupUsadoPorBackup,   // another station records to Backup
+    DescricaoEmpty,     // Descricao trimmed empty
+    CaminhoEmpty,       // Caminho trimmed empty
+    LocalEmpty,         // Local trimmed empty
+    LocalNotAFolder,    // Local is not an existing folder
+    LocalUsedByStation, // another station records to Local
+    LocalUsedAsBackup,  // another station backs up to Local
+    BackupNotAFolder,   // Backup (not empty) is not an existing folder
+    BackupIsLocal,      // Backup is Local
+    BackupUsedAsBackup, // another station backs up to Backup
+    BackupUsedAsLocal,  // another station records to Backup
 };
 
 struct CheckFailure {
