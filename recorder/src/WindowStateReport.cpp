@@ -2,7 +2,6 @@
 
 #include "audio/SoundSystem.h"
 #include "ui/TFrmPrincipal.h"
-#include "widgets/ImageButton.h"
 #include "widgets/LedLabel.h"
 
 #include <QApplication>
@@ -16,8 +15,9 @@ namespace recorder {
 namespace {
 
 constexpr int kIntervaloMs = 100;
-constexpr const char* kBotoes[] = {"BAtivar",           "BDesativar", "BVoltarStreaming",
-                                   "BAvancarStreaming", "BSair",      "BOcultar"};
+constexpr const char* kBotoes[] = {"BAtivar",      "BDesativar",     "BVoltarStreaming", "BAvancarStreaming",
+                                   "BSair",        "BOcultar",       "BConfigArq",       "BSobre",
+                                   "PVoltarDebug", "btnConfigSpect", "btnVoltarSpect",   "SpectrumPBox"};
 
 QString linha(const char* chave, const QString& valor) {
     return QString::fromLatin1(chave) + QLatin1Char('=') + valor + QLatin1Char('\n');
@@ -42,6 +42,8 @@ QString WindowStateReport::texto() const {
     t += linha("visivel", bit(janela_.isVisible() && !janela_.isMinimized()));
     t += linha("bandeja", bit(QSystemTrayIcon::isSystemTrayAvailable()));
     t += linha("altura", QString::number(janela_.height()));
+    const QRect g = janela_.frameGeometry();
+    t += QStringLiteral("janela=%1 %2 %3 %4\n").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
     t += linha("gravando", bit(janela_.gravando()));
     t += linha("estacao", QString::number(janela_.IndiceStreamingAtual()));
     const auto* nome = janela_.findChild<const widgets::LedLabel*>(QStringLiteral("LabelNomeStreaming"));
@@ -63,7 +65,7 @@ QString WindowStateReport::texto() const {
                  .arg(nivel ? QString::number(static_cast<double>(*nivel), 'f', 2) : QStringLiteral("-"));
     }
     for (const char* nomeBotao : kBotoes) {
-        const auto* b = janela_.findChild<const widgets::ImageButton*>(QString::fromLatin1(nomeBotao));
+        const auto* b = janela_.findChild<const QWidget*>(QString::fromLatin1(nomeBotao));
         if (b == nullptr)
             continue;
         const QPoint centro = b->mapToGlobal(b->rect().center());

@@ -32,8 +32,6 @@ except ImportError:  # an interpreter of its own (pyenv, a venv): Debian's pytho
     sys.path.append("/usr/lib/python3/dist-packages")
     from Xlib import X, display as xdisplay, protocol
 
-BIN = os.environ["AUDIVANE_BIN_DIR"]
-FIXTURE_ENV = os.environ["AUDIVANE_FIXTURE_ENV_FILE"]
 LIMIT = 120.0  # seconds, for any single event on a busy machine
 
 REFUSAL = "É necessario parar a gravação para finalizar o sistema"
@@ -61,7 +59,7 @@ def wait_for(what, check, limit=LIMIT, proc=None):
 
 def fixture_urls():
     urls = {}
-    with open(FIXTURE_ENV) as f:
+    with open(os.environ["AUDIVANE_FIXTURE_ENV_FILE"]) as f:
         for line in f:
             key, _, value = line.strip().partition("=")
             urls[key] = value
@@ -141,7 +139,7 @@ class Recorder:
         env = dict(desktop.env, AUDIVANE_WINDOW_STATE_FILE=self.state_file, QT_QPA_PLATFORM="xcb",
                    XDG_RUNTIME_DIR=os.path.join(workdir, "xdg"), JACK_NO_START_SERVER="1")
         self.desktop = desktop
-        self.proc = subprocess.Popen([os.path.join(BIN, "Audivane"), "--ini", ini, "--assume-online"], env=env,
+        self.proc = subprocess.Popen([os.path.join(os.environ["AUDIVANE_BIN_DIR"], "Audivane"), "--ini", ini, "--assume-online"], env=env,
                                      stdout=subprocess.DEVNULL, stderr=open(self.log_path, "w"))
 
     def state(self):
