@@ -1,5 +1,9 @@
 #include "ui/FormatTips.h"
 
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
 namespace ui::FormatTips {
 
 namespace {
@@ -31,6 +35,27 @@ QStringList linhas() {
                  QStringLiteral(" GB / Mês");
     }
     return l;
+}
+
+QWidget* painel(QWidget* janela, QPushButton*& voltar) {
+    auto* p = new QWidget(janela);
+    p->setObjectName(QStringLiteral("PFormatos"));
+    p->setAttribute(Qt::WA_StyledBackground);
+    p->setGeometry(42, 278, 522, 268);
+    auto* titulo = new QLabel(QStringLiteral("Formatos Sugeridos"), p);
+    titulo->setGeometry(10, 6, 300, 18);
+    auto* dicas = new QListWidget(p);
+    dicas->setObjectName(QStringLiteral("ListaFormatos"));
+    dicas->addItems(linhas());
+    dicas->setGeometry(10, 28, 502, 200);
+    QFont mono(QStringLiteral("Courier New"));
+    mono.setStyleHint(QFont::Monospace);
+    dicas->setFont(mono);
+    voltar = new QPushButton(QStringLiteral("Voltar"), p);
+    voltar->setObjectName(QStringLiteral("BVoltarDicasFormatos"));
+    voltar->setGeometry(432, 236, 80, 24);
+    p->hide();
+    return p;
 }
 
 } // namespace ui::FormatTips

@@ -19,7 +19,6 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -238,21 +237,9 @@ void TFrmPrincipal::montaConfiguracao() {
     connect(pnDebugProgramacao, &ProgrammerPanel::btnConfigSpectClick, pnConfigSpectrum,
             &SpectrumColorPanel::btnConfigSpectClick);
 
-    PFormatos = painel(this, "PFormatos", QRect(42, 278, 522, 268));
-    auto* titulo = new QLabel(QStringLiteral("Formatos Sugeridos"), PFormatos);
-    titulo->setGeometry(10, 6, 300, 18);
-    auto* dicas = new QListWidget(PFormatos);
-    dicas->setObjectName(QStringLiteral("ListaFormatos"));
-    dicas->addItems(FormatTips::linhas());
-    dicas->setGeometry(10, 28, 502, 200);
-    QFont mono(QStringLiteral("Courier New"));
-    mono.setStyleHint(QFont::Monospace);
-    dicas->setFont(mono);
-    auto* voltar = new QPushButton(QStringLiteral("Voltar"), PFormatos);
-    voltar->setObjectName(QStringLiteral("BVoltarDicasFormatos"));
-    voltar->setGeometry(432, 236, 80, 24);
+    QPushButton* voltar = nullptr;
+    PFormatos = FormatTips::painel(this, voltar);
     connect(voltar, &QPushButton::clicked, this, &TFrmPrincipal::BVoltarDicasFormatosClick);
-    PFormatos->hide();
 
     pnDEBUG = painel(this, "pnDEBUG", QRect(1, 567, 609, 197));
     auto* rotuloLog = new QLabel(QStringLiteral("Log"), pnDEBUG);
