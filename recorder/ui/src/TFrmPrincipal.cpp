@@ -6,9 +6,11 @@
 #include "ui/ProgrammerPanel.h"
 #include "ui/ReadoutPanel.h"
 #include "ui/RecorderSkin.h"
+#include "ui/RecordingSettingsPanel.h"
 #include "ui/SpectrumBox.h"
 #include "ui/SpectrumColorPanel.h"
 #include "ui/SpectrumViews.h"
+#include "ui/StationEditor.h"
 #include "ui/TrayIcon.h"
 #include "widgets/ImageButton.h"
 #include "widgets/LedLabel.h"
@@ -26,6 +28,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSystemTrayIcon>
+#include <QVBoxLayout>
 
 namespace ui {
 
@@ -224,11 +227,21 @@ void TFrmPrincipal::montaConfiguracao() {
     ScrollBoxConfig->setGeometry(46, 284, 522, 266);
     ScrollBoxConfig->setFrameShape(QFrame::NoFrame);
     ScrollBoxConfig->verticalScrollBar()->setSingleStep(5);
-    // The configuration controls (station editor, settings) take their place in PConfigArq.
+    ScrollBoxConfig->setWidgetResizable(true);
     auto* conteudo = new QWidget;
     conteudo->setObjectName(QStringLiteral("PConfigArq"));
     conteudo->setAttribute(Qt::WA_StyledBackground);
     conteudo->setMinimumSize(505, 262);
+    GrupoEnderecoStreaming = new StationEditor(*this, conteudo);
+    PConfiguracaoArquivo = new RecordingSettingsPanel(*this, conteudo);
+    connect(PConfiguracaoArquivo, &RecordingSettingsPanel::BDicasFormatoClick, this,
+            &TFrmPrincipal::BDicasFormatoClick);
+    auto* colunas = new QVBoxLayout(conteudo);
+    // Taller than the area: the area scrolls.
+    colunas->setSizeConstraint(QLayout::SetMinimumSize);
+    colunas->setContentsMargins(2, 2, 2, 10);
+    colunas->addWidget(GrupoEnderecoStreaming);
+    colunas->addWidget(PConfiguracaoArquivo);
     ScrollBoxConfig->setWidget(conteudo);
     pnDebugProgramacao = new ProgrammerPanel(conteudo);
     pnDebugProgramacao->hide();
@@ -434,16 +447,24 @@ void TFrmPrincipal::BConfigArqClick() {
     if (height() != kAlturaCompacta && height() != kAlturaExpandida) {
         return;
     }
+    GrupoEnderecoStreaming->BCancelarURLClick();
     PFormatos->hide();
     if (height() == kAlturaExpandida) {
         ConfigAberta_ = 0;
     } else {
         ScrollBoxConfig->verticalScrollBar()->setValue(0);
+        CarregaControlesConfiguracao();
         ScrollBoxConfig->move(46, 284);
         ConfigAberta_ = 1;
         ScrollBoxConfig->update();
     }
     RetraiArea(true);
+}
+
+void TFrmPrincipal::CarregaControlesConfiguracao() {
+    PConfiguracaoArquivo->CarregaControlesConfiguracao();
+    if (const config::Settings* ajustes = PConfiguracaoArquivo->settings())
+        pnConfigSpectrum->carregaControles(*ajustes);
 }
 
 void TFrmPrincipal::RetraiArea(bool animado) {

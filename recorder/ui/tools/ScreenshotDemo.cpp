@@ -1,19 +1,28 @@
 // Pictures of the recorder's window for the README and for review, drawn on any platform
 // (offscreen included): the window as the engine shows it while recording two stations, with
 // the second one offline; the 3-D spectrum, the colour panel, the about panel and the diagnostic
-// log panel. Usage: recorder_window_screenshot FOLDER
+// log panel; the configuration area with its station grid, a station being typed, the recording
+// settings and the probe window. Usage: recorder_window_screenshot FOLDER
+#include "common/LogMessageSink.h"
+#include "config/Settings.h"
+#include "ui/ConfigAreaBinding.h"
 #include "ui/ProgrammerPanel.h"
 #include "ui/ReadoutPanel.h"
 #include "ui/Spectrum3DView.h"
 #include "ui/SpectrumBox.h"
 #include "ui/SpectrumColorPanel.h"
 #include "ui/SpectrumViews.h"
+#include "ui/StationGrid.h"
 #include "ui/TFrmPrincipal.h"
+#include "ui/TfrmSalvando.h"
 #include "widgets/ScrollingText.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <cstdio>
@@ -115,6 +124,50 @@ int main(int argc, char* argv[]) {
     }
     ok = grava("recorder-about.png") && ok;
     janela.BSobreClick();
+
+    // The configuration area on a settings file with three stations.
+    {
+        QTemporaryDir pastaAjustes;
+        common::LogMessageSink mensagens(QStringLiteral("Audivane"));
+        config::Settings ajustes(config::Settings::caminhoPadrao(pastaAjustes.path()), mensagens);
+        ajustes.CarregaIni();
+        const config::Station radios[] = {
+            {QStringLiteral("Rádio Demonstração"), QStringLiteral("http://127.0.0.1:8000/mp3"),
+             QStringLiteral("/srv/gravacoes/demo"), QStringLiteral("/mnt/backup/demo"), QStringLiteral("128"),
+             QStringLiteral("44100"), QStringLiteral("MP3")},
+            {QStringLiteral("Estação Ogg"), QStringLiteral("http://127.0.0.1:8000/ogg"),
+             QStringLiteral("/srv/gravacoes/ogg"), QString(), QStringLiteral("96"), QStringLiteral("44100"),
+             QStringLiteral("OGG")},
+            {QStringLiteral("Notícias 24h"), QStringLiteral("http://127.0.0.1:8000/aac"),
+             QStringLiteral("/srv/gravacoes/noticias"), QString(), QStringLiteral("64"),
+             QStringLiteral("32000"), QStringLiteral("AAC")},
+        };
+        for (const config::Station& r : radios) {
+            ajustes.cdsListaUrl.append(r);
+            ajustes.cdsListaUrlTemp.append(r);
+        }
+        ui::TFrmPrincipal config;
+        ui::ligaAreaConfiguracao(config, ajustes, {}, &mensagens);
+        config.setEstacoes(estacoes);
+        config.show();
+        const auto fotografa = [&](const char* nome) {
+            QApplication::processEvents();
+            return config.grab().save(pasta.filePath(QString::fromLatin1(nome)));
+        };
+        ok = fotografa("recorder-config-stations.png") && ok;
+        config.editorEstacoes().BNovoURLClick();
+        config.editorEstacoes().grdCadCaminhos().editCurrentCell(ui::StationTableModel::Descricao);
+        ok = fotografa("recorder-config-editing.png") && ok;
+        config.editorEstacoes().BCancelarURLClick();
+        auto* area = config.findChild<QScrollArea*>(QStringLiteral("ScrollBoxConfig"));
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        ok = fotografa("recorder-config-settings.png") && ok;
+
+        ui::TfrmSalvando sonda;
+        sonda.show();
+        QApplication::processEvents();
+        ok = sonda.grab().save(pasta.filePath(QStringLiteral("recorder-probe.png"))) && ok;
+    }
 
     // Diagnostic mode: the log panel below the configuration area.
     ui::TFrmPrincipal diagnostico(true);

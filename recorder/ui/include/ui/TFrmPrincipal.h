@@ -36,6 +36,8 @@ namespace ui {
 
 class ProgrammerPanel;
 class ReadoutPanel;
+class RecordingSettingsPanel;
+class StationEditor;
 class SpectrumBox;
 class SpectrumColorPanel;
 class SpectrumViews;
@@ -75,6 +77,11 @@ public:
     // The two spectrum views, their switch and TimerSpectrum.
     SpectrumViews& visoes() const { return *visoes_; }
     SpectrumColorPanel& coresSpectrum() const { return *pnConfigSpectrum; }
+    // The configuration area's station editor and recording settings (ConfigAreaBinding.h).
+    StationEditor& editorEstacoes() const { return *GrupoEnderecoStreaming; }
+    RecordingSettingsPanel& configuracaoArquivo() const { return *PConfiguracaoArquivo; }
+    // The recording settings and the spectrum colour track bars from the settings' values.
+    void CarregaControlesConfiguracao();
 
     // Status line: folded to plain capitals; `rolar` scrolls it in from the right.
     void MostraStatus(const QString& texto, bool rolar);
@@ -185,6 +192,8 @@ private:
     SpectrumBox* SpectrumPBox = nullptr;
     SpectrumViews* visoes_ = nullptr;
     SpectrumColorPanel* pnConfigSpectrum = nullptr;
+    StationEditor* GrupoEnderecoStreaming = nullptr;
+    RecordingSettingsPanel* PConfiguracaoArquivo = nullptr;
     widgets::ScrollingText* textoSobre_ = nullptr;
 };
 
