@@ -2,6 +2,7 @@
 
 #include "audio/SoundSystem.h"
 #include "common/ErrorLog.h"
+#include "config/Settings.h"
 #include "ui/RecordingSettingsPanel.h"
 #include "ui/SpectrumColorPanel.h"
 #include "ui/TFrmPrincipal.h"
@@ -29,7 +30,14 @@ void ligaAreaConfiguracao(TFrmPrincipal& janela, config::Settings& ajustes, Stat
     janela.configuracaoArquivo().liga(&ajustes, mensagens);
 }
 
-WindowSettingsView::WindowSettingsView(TFrmPrincipal& janela) : janela_(&janela) {}
+WindowSettingsView::WindowSettingsView(TFrmPrincipal& janela, config::Settings& ajustes)
+    : janela_(&janela), ajustes_(ajustes) {
+    ajustes_.setView(this);
+}
+
+WindowSettingsView::~WindowSettingsView() {
+    ajustes_.setView(nullptr);
+}
 
 void WindowSettingsView::RetraiArea() {
     if (janela_ != nullptr && janela_->height() == TFrmPrincipal::kAlturaExpandida)

@@ -117,6 +117,12 @@ void StationGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* mode
         model->setData(index, line->text(), Qt::EditRole);
 }
 
+void StationGridDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
+    if (editor_ == editor)
+        editor_ = nullptr;
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
 bool StationGridDelegate::eventFilter(QObject* object, QEvent* event) {
     QWidget* editor = editor_;
     if (editor == nullptr)

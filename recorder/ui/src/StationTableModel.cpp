@@ -210,8 +210,15 @@ bool StationTableModel::setData(const QModelIndex& index, const QVariant& value,
     if (text == field(buffer_, index.column()))
         return true;
     // cdsListaUrlTempCaminhoValidate: a new station's address is probed as it is typed.
-    if (index.column() == Caminho && state_ == State::Insert && caminhoValidate && !caminhoValidate(text))
+    if (validating_)
         return false;
+    if (index.column() == Caminho && state_ == State::Insert && caminhoValidate) {
+        validating_ = true;
+        const bool taken = caminhoValidate(text);
+        validating_ = false;
+        if (!taken)
+            return false;
+    }
     setField(Column(index.column()), text);
     return true;
 }

@@ -86,8 +86,7 @@ struct Bench {
         settings->cdsListaUrl.append(radio);
         settings->cdsListaUrlTemp.append(radio);
         window = std::make_unique<TFrmPrincipal>();
-        view = std::make_unique<ui::WindowSettingsView>(*window);
-        settings->setView(view.get());
+        view = std::make_unique<ui::WindowSettingsView>(*window, *settings);
         ui::StationEditorServices services;
         services.programFolder = dir.path();
         services.probe = [](const QString&, const config::CancelFlag&) {

@@ -6,8 +6,7 @@
 // UI thread only.
 //
 // At start-up, once the settings are loaded:
-//     ui::WindowSettingsView vista(janela);         // lives as long as the settings are used
-//     ajustes.setView(&vista);
+//     ui::WindowSettingsView vista(janela, ajustes);
 //     ui::ligaAreaConfiguracao(janela, ajustes, ui::servicosEditor(som, pastaPrograma));
 // The settings and the sound layer must outlive the window.
 
@@ -33,11 +32,14 @@ StationEditorServices servicosEditor(audio::SoundSystem& som, const QString& pas
 void ligaAreaConfiguracao(TFrmPrincipal& janela, config::Settings& ajustes, StationEditorServices servicos,
                           common::MessageSink* mensagens = nullptr);
 
-// What the settings' load and save do to the window. Once the window is gone it does nothing
-// (and an open station edit is then no longer there to be saved).
+// What the settings' load and save do to the window: the view of `ajustes` while it lives.
+// Once the window is gone it does nothing (an open station edit is then gone with it).
 class WindowSettingsView final : public config::SettingsView {
 public:
-    explicit WindowSettingsView(TFrmPrincipal& janela);
+    WindowSettingsView(TFrmPrincipal& janela, config::Settings& ajustes);
+    ~WindowSettingsView() override;
+    WindowSettingsView(const WindowSettingsView&) = delete;
+    WindowSettingsView& operator=(const WindowSettingsView&) = delete;
 
     void RetraiArea() override;
     void AplicaCorPico(quint32 color) override;
@@ -46,6 +48,7 @@ public:
 
 private:
     QPointer<TFrmPrincipal> janela_;
+    config::Settings& ajustes_;
 };
 
 } // namespace ui

@@ -27,6 +27,8 @@ public:
                           const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    // The view let the editor go: it is no longer the open one.
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
 
 signals:
     // A folder cell's button was pressed (column Local or Backup), after what the cell holds

@@ -88,6 +88,9 @@ private:
     int current_ = -1;
     // The current record before an insertion, current again when it is cancelled.
     int beforeInsert_ = -1;
+    // The address probe runs: the cell editor losing its focus to the probe window must not
+    // store (and probe) the same address again meanwhile.
+    bool validating_ = false;
     config::Station buffer_;
     config::Station original_;
 };
