@@ -5,6 +5,7 @@
 #include "widgets/LedLabel.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QSlider>
@@ -85,6 +86,11 @@ QString WindowStateReport::texto() const {
 }
 
 void WindowStateReport::escreve() {
+    // The reader removed the file: it has what it needed, and the report costs nothing more.
+    if (!ultimo_.isEmpty() && !QFile::exists(arquivo_)) {
+        timer_.stop();
+        return;
+    }
     const QString t = texto();
     if (t == ultimo_)
         return;

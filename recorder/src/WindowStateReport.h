@@ -10,7 +10,8 @@
 //   radio.i=<name>|<connected 0/1>|<channel>|<level the sound layer plays it at, or ->;
 //   botao.<name>=<x> <y> <visible and enabled 0/1> (its centre on the screen) for the
 //   buttons and panels a test clicks; mensagem (the texts of the message boxes shown, if any).
-// UI thread.
+// A reader that removes the file ends the report (a benchmark measuring the UI thread does). UI
+// thread.
 
 #include <QObject>
 #include <QString>
