@@ -61,6 +61,8 @@ public:
     config::Settings& settings() const { return *ajustes_; }
     const common::ErrorLog& errorLog() const { return *erros_; }
     const engine::ConfiguracaoMotor& configuration() const { return cfg_; }
+    // Where the program is: the "Encoders" folder, "Erros.log", the playlists' temporary file.
+    const QString& programFolder() const { return pastaPrograma_; }
 
     // Main thread, when the engine is about to go at shutdown: nothing may reach it after this.
     void setBeforeEngineEnds(std::function<void()> f) { antesDoFimDoMotor_ = std::move(f); }

@@ -8,6 +8,7 @@
 
 #include "audio/SoundSystem.h"
 #include "engine/Motor.h"
+#include "ui/ConfigAreaBinding.h"
 #include "ui/DiagnosticMode.h"
 #include "ui/MotorBinding.h"
 #include "ui/SpectrumBox.h"
@@ -96,6 +97,12 @@ int runWindow(int argc, char* argv[]) {
         return canal != 0 && som.fft(canal, dados.data());
     });
     applyWindowSettings(janela, inicio.settings(), inicio.configuration().cdsListaUrl, inicio.errorLog());
+    // The configuration area on the settings: the station editor (with the stream probe and the
+    // playlist resolution on the sound layer) and the recording settings; the settings' save
+    // asks the window to end an open station edit.
+    ui::WindowSettingsView vistaAjustes(janela);
+    inicio.settings().setView(&vistaAjustes);
+    ui::ligaAreaConfiguracao(janela, inicio.settings(), ui::servicosEditor(som, inicio.programFolder()));
 
     SessionEnd fimDaSessao(janela, inicio);
     QObject::connect(&janela, &ui::TFrmPrincipal::fechado, &janela, [&inicio] { inicio.requestEnd(); });
@@ -125,7 +132,9 @@ int runWindow(int argc, char* argv[]) {
 
     janela.show();
     inicio.run();
-    return QApplication::exec();
+    const int saida = QApplication::exec();
+    inicio.settings().setView(nullptr);
+    return saida;
 }
 
 } // namespace recorder
