@@ -100,8 +100,7 @@ int runWindow(int argc, char* argv[]) {
     // The configuration area on the settings: the station editor (with the stream probe and the
     // playlist resolution on the sound layer) and the recording settings; the settings' save
     // asks the window to end an open station edit.
-    ui::WindowSettingsView vistaAjustes(janela);
-    inicio.settings().setView(&vistaAjustes);
+    const ui::WindowSettingsView vistaAjustes(janela, inicio.settings());
     ui::ligaAreaConfiguracao(janela, inicio.settings(), ui::servicosEditor(som, inicio.programFolder()));
 
     SessionEnd fimDaSessao(janela, inicio);
@@ -132,9 +131,7 @@ int runWindow(int argc, char* argv[]) {
 
     janela.show();
     inicio.run();
-    const int saida = QApplication::exec();
-    inicio.settings().setView(nullptr);
-    return saida;
+    return QApplication::exec();
 }
 
 } // namespace recorder
