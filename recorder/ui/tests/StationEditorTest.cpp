@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -145,6 +146,7 @@ private slots:
     void seletorDePastas();
     void dialogoDePastas();
     void ajustesDeGravacao();
+    void abrirAreaCarregaControles();
     void tempoDeGravacaoLimitado_data();
     void tempoDeGravacaoLimitado();
     void edicaoAbertaAoSalvar_data();
@@ -506,6 +508,21 @@ void StationEditorTest::ajustesDeGravacao() {
     QCOMPARE(again.iDiasGravar, 7);
     QCOMPARE(again.iTempoGravar, 15);
     QCOMPARE(again.iIdioma, 2);
+}
+
+void StationEditorTest::abrirAreaCarregaControles() {
+    Bench b;
+    b.window->show();
+    b.window->RetraiArea(false);
+    QCOMPARE(b.window->height(), TFrmPrincipal::kAlturaCompacta);
+    // Changed on the controls but not stored with "Salvar": opening the area shows the stored ones.
+    filho<QSpinBox>(*b.window, "EditDias")->setValue(99);
+    b.settings->iDiasGravarSalvar = 12;
+    b.settings->iCorR = 40;
+    b.window->BConfigArqClick();
+    QCOMPARE(b.window->height(), TFrmPrincipal::kAlturaExpandida);
+    QCOMPARE(filho<QSpinBox>(*b.window, "EditDias")->value(), 12);
+    QCOMPARE(filho<QSlider>(*b.window, "Track_R")->value(), 40);
 }
 
 void StationEditorTest::tempoDeGravacaoLimitado_data() {
