@@ -139,6 +139,7 @@ private slots:
     void enterVaiParaProximaCelula();
     void verificacoes_data();
     void verificacoes();
+    void pastasCriadasNoPost();
     void mensagemVemDoRotulo();
     void edicaoSemMudarPasta();
     void exclusao_data();
@@ -377,6 +378,39 @@ void StationEditorTest::verificacoes() {
     }
     // The working list stays as it was.
     QVERIFY(b.settings->cdsListaUrl.records() == working);
+}
+
+void StationEditorTest::pastasCriadasNoPost() {
+    Bench b;
+    // The working list: a station whose folder is gone, one with no folder text (a file edited
+    // by hand) and one whose folder never existed.
+    QVERIFY(QDir(b.folder("A")).removeRecursively());
+    Station vazia = b.settings->cdsListaUrl.at(0);
+    vazia.Local.clear();
+    b.settings->cdsListaUrl.append(vazia);
+    Station nova = vazia;
+    nova.Local = b.folder("X/Y");
+    b.settings->cdsListaUrl.append(nova);
+    b.editor().BNovoURLClick();
+    b.fill({QStringLiteral("Nova"), QStringLiteral("http://127.0.0.1:9/nova"), b.folder("C"), QString(),
+            QStringLiteral("128"), QStringLiteral("44100"), QStringLiteral("MP3")});
+    QVERIFY(b.editor().BSalvarURLClick());
+    QVERIFY(QFileInfo(b.folder("A")).isDir());
+    QVERIFY(QFileInfo(b.folder("X/Y")).isDir());
+    // From the station shown on: with the third shown, the first's folder is left alone.
+    std::vector<engine::Estacao> shown(3);
+    b.window->setEstacoes(shown);
+    b.window->BAvancarStreamingClick();
+    b.window->BAvancarStreamingClick();
+    QCOMPARE(b.window->registroAtual(), 2);
+    QVERIFY(QDir(b.folder("A")).removeRecursively());
+    QVERIFY(QDir(b.folder("X/Y")).removeRecursively());
+    b.editor().BNovoURLClick();
+    b.fill({QStringLiteral("Nova 2"), QStringLiteral("http://127.0.0.1:9/nova2"), b.folder("a"), QString(),
+            QStringLiteral("128"), QStringLiteral("44100"), QStringLiteral("MP3")});
+    QVERIFY(b.editor().BSalvarURLClick());
+    QVERIFY(!QFileInfo::exists(b.folder("A")));
+    QVERIFY(QFileInfo(b.folder("X/Y")).isDir());
 }
 
 void StationEditorTest::mensagemVemDoRotulo() {
