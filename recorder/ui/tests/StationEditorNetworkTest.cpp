@@ -17,17 +17,25 @@
 #include "MuteServer.h"
 #include "QtPrinters.h"
 #include "RecordingMessageSink.h"
+#include "WaitFor.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
 
 using config::Station;
 using ui::StationTableModel;
@@ -39,26 +47,50 @@ namespace {
 const QString kStream = QStringLiteral("http://127.0.0.1:9/live");
 
 // A folder served over HTTP on loopback by Python's http.server, stopped with the object.
+// Started with posix_spawn: a fork of this many-threaded process would upset ThreadSanitizer.
 class FolderServer {
 public:
     FolderServer() {
-        server_.setProgram(QStringLiteral(AUDIVANE_PYTHON));
-        server_.setArguments(
-            {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", dir_.path()});
-        server_.start();
+        const QString out = log_.filePath(QStringLiteral("server.out"));
+        std::string python = AUDIVANE_PYTHON;
+        std::string folder = dir_.path().toStdString();
+        std::vector<std::string> args{python,   "-u",        "-m",          "http.server", "0",
+                                      "--bind", "127.0.0.1", "--directory", folder};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, QFile::encodeName(out).constData(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
         // It names its port in its first line.
-        QByteArray out;
-        while (!out.contains('\n') && server_.waitForReadyRead(30000))
-            out += server_.readAllStandardOutput();
-        const QList<QByteArray> words = out.split(' ');
+        QByteArray first;
+        testsupport::waitFor(
+            [&] {
+                QFile f(out);
+                first = f.open(QIODevice::ReadOnly) ? f.readLine() : QByteArray();
+                return pid_ == 0 || first.endsWith('\n');
+            },
+            std::chrono::milliseconds(30000));
+        const QList<QByteArray> words = first.split(' ');
         const qsizetype i = words.indexOf("port");
         if (i >= 0 && i + 1 < words.size())
             base_ = QStringLiteral("http://127.0.0.1:") + QString::fromLatin1(words.at(i + 1));
     }
     ~FolderServer() {
-        server_.kill();
-        server_.waitForFinished();
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
     }
+    FolderServer(const FolderServer&) = delete;
+    FolderServer& operator=(const FolderServer&) = delete;
     QString base() const { return base_; }
     void put(const QString& name, const QByteArray& body) const {
         QFile f(dir_.filePath(name));
@@ -68,7 +100,8 @@ public:
 
 private:
     QTemporaryDir dir_;
-    QProcess server_;
+    QTemporaryDir log_;
+    pid_t pid_ = 0;
     QString base_;
 };
 
