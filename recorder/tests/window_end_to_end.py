@@ -12,6 +12,7 @@ with a notification area (trayer), on two loopback Icecast stations.
 6. Started again and recording, SIGTERM (the end of the desktop session): the session's message
    shows, the recording stops as the stop button does (every file final), and the program ends
    with 0.
+7. With "sAutoGravar" "S": recording starts by itself and the window hides to the tray.
 
 The program reports what its window shows and what its sound layer plays through
 AUDIVANE_WINDOW_STATE_FILE; clicks and close requests go through the X server as a user's would.
@@ -182,10 +183,10 @@ class Recorder:
                 self.proc.wait()
 
 
-def write_ini(path, mp3, ogg, folders):
+def write_ini(path, mp3, ogg, folders, auto="N"):
     lines = [
         "[System]", "iSom=1", "iConfOpen=0", "iIdioma=0", "sVersao=", "sGuid=",
-        "[Configuracao]", "sAutoGravar=N", "iDiasGravar=30", "iTempoGravar=1", "sVolume=0,5",
+        "[Configuracao]", "sAutoGravar=" + auto, "iDiasGravar=30", "iTempoGravar=1", "sVolume=0,5",
         "iTempoEspera1=9", "iTempoEspera2=425", "iTempoEspera3=10", "iSpectrum=0",
         "iCorR=190", "iCorG=70", "iCorB=100", "iLimite=20", "iCorPico=clRed",
         "[URL]", "noStreaming=2",
@@ -295,6 +296,16 @@ def main():
         if "Mensagem: " + SESSION_END not in rec.log():
             raise Failure("the session's message was not shown")
         files_final(rec, folders, "every file final after the session's end")
+
+        # 7. The automatic start hides the window to the tray.
+        write_ini(ini, mp3, ogg, folders, auto="S")
+        rec = Recorder(desktop, workdir, ini, 3)
+        rec.wait_state("recording by itself, hidden to the tray",
+                       lambda s: s.get("gravando") == "1" and s.get("visivel") == "0" and s.get("bandeja") == "1")
+        rec.proc.send_signal(signal.SIGTERM)
+        wait_for("the recorder's end", lambda: rec.proc.poll() is not None)
+        if rec.proc.returncode != 0:
+            raise Failure("the recorder ended with %s after SIGTERM" % rec.proc.returncode)
         ok = True
     except Failure as e:
         print("FAILED:", e, file=sys.stderr)
