@@ -13,6 +13,7 @@ packages=(
     libgtest-dev libgmock-dev
     xvfb xauth imagemagick openssl ca-certificates
     trayer xdotool python3-xlib  # the window's end-to-end test: a tray host, clicks, close requests
+    strace  # tools/window-screenshots.py: diagnostic mode, which a tracer switches on
     clang-14 libclang-rt-14-dev  # the fuzz targets (tools/test-fuzz.sh)
 )
 # A sound server for the tests of the real output device (a null sink; no card needed),

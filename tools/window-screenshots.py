@@ -39,6 +39,7 @@ def write_ini(path, urls, folders):
 
 
 LOOPBACK = os.path.join(ROOT, "tests", "fixture", "loopback.py")
+SCREEN = (1024, 840)  # room for the diagnostic height, 770 px
 
 
 def fixture(workdir):
@@ -115,7 +116,7 @@ def main():
     ini = os.path.join(workdir, "Audivane.ini")
     noise_url = "http://127.0.0.1:%s/screenshots.mp3" % fx["ICECAST_PORT"]
     write_ini(ini, [noise_url, fx["OGG"]], folders)
-    desktop = Desktop(workdir)
+    desktop = Desktop(workdir, SCREEN)
     shots = Shooter(desktop, out)
     rec = None
     try:
@@ -172,14 +173,29 @@ def main():
         shots.shoot("recorder-offline.png", window_geometry(rec))
 
         # The tray menu.
-        shots.right_click(1011, 755)
+        shots.right_click(SCREEN[0] - 13, SCREEN[1] - 13)
         time.sleep(1.0)
-        shots.shoot("recorder-tray-menu.png", (824, 608, 200, 160))
+        shots.shoot("recorder-tray-menu.png", (SCREEN[0] - 200, SCREEN[1] - 160, 200, 160))
 
         shots.key("Escape")
         rec.click("BDesativar")
         rec.wait_state("stopped", lambda s: s.get("gravando") == "0")
         wait_for("a final recording", lambda: any("a" in n for n in os.listdir(folders[1])))
+        desktop.request_close("Audivane 2016")
+        wait_for("the recorder's end", lambda: rec.proc.poll() is not None)
+
+        # Diagnostic mode: the program started by a tracer (strace stands for a debugger), recording
+        # for a moment so that the log panel has lines.
+        noise = noise_source(fx, workdir)
+        rec = Recorder(desktop, workdir, ini, 2, prefix=("strace", "-e", "trace=none", "-o", os.devnull))
+        rec.wait_state("the diagnostic height", lambda s: s.get("altura") == "770")
+        rec.click("BAtivar")
+        rec.wait_state("recording", lambda s: s.get("gravando") == "1" and len(rec.radios(s)) == 2)
+        wait_for("a few log lines", lambda: rec.log().count("> ") >= 6, proc=rec.proc)
+        settle()
+        shots.shoot("recorder-diagnostic.png", window_geometry(rec))
+        rec.click("BDesativar")
+        rec.wait_state("stopped", lambda s: s.get("gravando") == "0")
         desktop.request_close("Audivane 2016")
         wait_for("the recorder's end", lambda: rec.proc.poll() is not None)
 

@@ -70,11 +70,12 @@ def fixture_urls():
 class Desktop:
     """Xvfb and a tray host, each stopped by its own process id."""
 
-    def __init__(self, workdir):
+    def __init__(self, workdir, size=(1024, 768)):
+        self.size = size
         self.procs = []
         read_end, write_end = os.pipe()
         self.procs.append(subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % size, "-nolisten", "tcp"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=open(os.path.join(workdir, "xvfb.log"), "w")))
         os.close(write_end)
         number = b""
@@ -134,13 +135,13 @@ class Desktop:
 
 
 class Recorder:
-    def __init__(self, desktop, workdir, ini, run):
+    def __init__(self, desktop, workdir, ini, run, prefix=()):
         self.state_file = os.path.join(workdir, "state-%d.txt" % run)
         self.log_path = os.path.join(workdir, "recorder-%d.log" % run)
         env = dict(desktop.env, AUDIVANE_WINDOW_STATE_FILE=self.state_file, QT_QPA_PLATFORM="xcb",
                    XDG_RUNTIME_DIR=os.path.join(workdir, "xdg"), JACK_NO_START_SERVER="1")
         self.desktop = desktop
-        self.proc = subprocess.Popen([os.path.join(os.environ["AUDIVANE_BIN_DIR"], "Audivane"), "--ini", ini, "--assume-online"], env=env,
+        self.proc = subprocess.Popen(list(prefix) + [os.path.join(os.environ["AUDIVANE_BIN_DIR"], "Audivane"), "--ini", ini, "--assume-online"], env=env,
                                      stdout=subprocess.DEVNULL, stderr=open(self.log_path, "w"))
 
     def state(self):
