@@ -57,3 +57,8 @@ foreach(test audio_stream_encoder_test audio_stream_concurrency_test audio_strea
         add_dependencies(${test} audio_test_encoder)
     endif()
 endforeach()
+
+# Copying a stream's own frames instead of encoding them.
+audivane_add_gtest(NAME audio_stream_copy_test
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/StreamCopyTest.cpp
+    LIBS audio loopback_fixture PkgConfig::FFMPEG FIXTURES icecast LABELS threaded TIMEOUT 180)

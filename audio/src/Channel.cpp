@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <utility>
 
 namespace audio::detail {
@@ -165,9 +166,11 @@ void Channel::finish() {
             feed_ = nullptr;
             feed = std::move(feedOwner_);
             // Nothing is pushed any more: its count is final, and outlives it for the reaper.
-            droppedAtFinish_ = feed ? feed->droppedFrames() : 0;
+            droppedEarlier_ += feed ? feed->droppedFrames() : 0;
         }
         feed.reset();
+        copy_.stop(); // a copied file is closed with the frames it got
+        copying_ = false;
     }
     if (auto* playback = playback_.load(); playback && setup_.output) {
         setup_.output->remove(playback);
@@ -309,7 +312,7 @@ void Channel::packetRead(const char* data, std::size_t length) {
 }
 
 bool Channel::active() const {
-    return played_ || feed_.load() != nullptr;
+    return played_ || feed_.load() != nullptr || copying_;
 }
 
 bool Channel::waitUntilActive() {
@@ -326,7 +329,7 @@ bool Channel::waitUntilActive() {
 
 void Channel::sound(const std::int16_t* stereo, std::size_t frames, int rate) {
     spectrum_.push(stereo, frames);
-    if (auto* feed = feed_.load()) {
+    if (auto* feed = packetFeed_) {
         feed->push(stereo, frames, rate);
     }
     if (auto* playback = playback_.load(); playback && played_ && playback->volume() > 0.0f) {
@@ -344,9 +347,16 @@ void Channel::runDecode() {
         markClosing(); // the download thread ends too
         return;
     }
+    if (const AVStream* stream = decoder_.stream()) {
+        copy_.setStream(*stream, decoder_.openingPackets());
+    }
     setOpenResult(Ok);
     int rc = 0;
     while (waitUntilActive()) {
+        {
+            std::lock_guard route(routeMutex_);
+            packetFeed_ = feed_.load(); // for the sound decoded while opening
+        }
         decoder_.deliverPending();
         rc = decoder_.decodeNext();
         if (rc == AVERROR(EAGAIN)) {
@@ -453,6 +463,7 @@ bool Channel::play() {
             feedOwner_ = std::make_unique<EncoderFeed>(setup_.log);
             feedOwner_->hold();
             feed_ = feedOwner_.get();
+            copy_.hold(); // and its packets, should the first file be a copy
         }
         played_ = true;
     }
@@ -489,6 +500,7 @@ float Channel::volume() const {
 }
 
 bool Channel::fft(float magnitudes[SoundFft::Bins]) const {
+    spectrumAsked_ = nowNs(); // a copied channel decodes while its spectrum is shown
     return spectrum_.magnitudes(magnitudes);
 }
 
@@ -500,60 +512,6 @@ void Channel::setFreeCallback(FreeCallback onFree) {
 FreeCallback Channel::takeFreeCallback() {
     std::lock_guard lock(freeMutex_);
     return std::exchange(onFree_, nullptr);
-}
-
-bool Channel::startEncoder(const std::string& commandLine, int outputRate) {
-    std::lock_guard encoder(encoderMutex_);
-    if (closing_ || ended_) {
-        setLastError(ErrorHandle);
-        return false;
-    }
-    EncoderFeed* feed = nullptr;
-    {
-        std::lock_guard lock(stateMutex_);
-        if (!feedOwner_) {
-            feedOwner_ = std::make_unique<EncoderFeed>(setup_.log);
-        }
-        feed = feedOwner_.get();
-    }
-    if (feed->running()) {
-        setLastError(ErrorAlready);
-        return false;
-    }
-    const bool started = feed->start(commandLine, outputRate, decoder_.sampleRate());
-    if (started) {
-        {
-            std::lock_guard lock(stateMutex_);
-            feed_ = feed; // from now on the decode thread runs and feeds it
-        }
-        stateChanged_.notify_all();
-    }
-    return started;
-}
-
-bool Channel::stopEncoder() {
-    std::lock_guard encoder(encoderMutex_);
-    EncoderFeed* feed = nullptr;
-    {
-        std::lock_guard lock(stateMutex_);
-        feed = feedOwner_.get();
-    }
-    if (!feed || !feed->running()) {
-        setLastError(ErrorNotAvailable);
-        return false;
-    }
-    // The feed stays attached: what is decoded until the next encoder starts is held for it.
-    return feed->stop();
-}
-
-bool Channel::encoderRunning() const {
-    std::lock_guard lock(stateMutex_);
-    return feedOwner_ && feedOwner_->running();
-}
-
-std::uint64_t Channel::droppedEncoderFrames() const {
-    std::lock_guard lock(stateMutex_);
-    return feedOwner_ ? feedOwner_->droppedFrames() : droppedAtFinish_;
 }
 
 } // namespace audio::detail

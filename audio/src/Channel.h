@@ -8,17 +8,19 @@
 // The channel's parts, each in its own file: StreamAddress (which address to read: address
 // checks, playlists), StreamConnection (the HTTP request with its TLS options), StreamDecoder
 // (open, probe, decode, conversion). This file holds the lifecycle: the two threads, the
-// channel's state and where its sound goes.
+// channel's state and where its sound goes; ChannelRecording.cpp the files it is recorded to
+// (an encoder fed with its sound, or a copy of its own packets: StreamCopy).
 //
 // Lock order (a lock may be taken while holding those before it, never the other way):
 //   callbackMutex_  held while the user's download callback runs
 //   finishMutex_
 //   threadsMutex_   finish() joins the threads under it; they never take it
 //   encoderMutex_
+//   routeMutex_     where each packet goes (copy, decoder, which encoder feed), decided whole
 //   stateMutex_
 //   openMutex_      (the download thread's gather wait reads it under stateMutex_)
 // headerMutex_ and freeMutex_ are taken alone. The locks of the download buffer, the encoder
-// feed, the playback source and the output come after all of these.
+// feed, the stream copy, the playback source and the output come after all of these.
 //
 // Closing: markClosing() is the one way a channel starts to close (freed by its user, finished,
 // or failed to open). closing_ is set under stateMutex_, so that no wait on stateChanged_ misses
@@ -28,6 +30,7 @@
 #include "SoundFft.h"
 #include "StreamAddress.h"
 #include "StreamConnection.h"
+#include "StreamCopy.h"
 #include "StreamDecoder.h"
 #include "StreamLimits.h"
 #include "audio/Output.h"
@@ -39,6 +42,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,6 +115,8 @@ public:
     FreeCallback takeFreeCallback();
 
     bool startEncoder(const std::string& commandLine, int outputRate);
+    bool startCopy(const std::string& path, const CopyTags& tags);
+    std::optional<StreamFormat> streamFormat() const;
     bool stopEncoder();
     bool encoderRunning() const;
     std::uint64_t droppedEncoderFrames() const;
@@ -135,6 +141,8 @@ private:
     int downloadError() const override { return downloadError_; }
     void packetRead(const char* data, std::size_t length) override;
     void sound(const std::int16_t* stereo, std::size_t frames, int rate) override;
+    bool streamPacket(const AVPacket& packet, std::vector<PacketPtr>& decodeFirst) override;
+    bool soundWanted() const; // under routeMutex_
 
     // Either thread.
     void markClosing();
@@ -176,8 +184,16 @@ private:
     std::shared_ptr<PlaybackSource> playbackOwner_; // guarded by stateMutex_, set once
     std::atomic<PlaybackSource*> playback_{nullptr};
     std::unique_ptr<EncoderFeed> feedOwner_; // guarded by stateMutex_, set once
-    std::uint64_t droppedAtFinish_ = 0;      // guarded by stateMutex_: feedOwner_'s, once gone
+    std::uint64_t droppedEarlier_ = 0;       // guarded by stateMutex_: of feeds gone
     std::atomic<EncoderFeed*> feed_{nullptr};
+
+    // The copy of the stream's own packets; routeMutex_ makes each packet's way (copied, held,
+    // decoded into which feed) one decision against the starts and stops of files.
+    std::mutex routeMutex_;
+    StreamCopy copy_{setup_.log, 10.0};                  // held as long as the encoder feed holds sound
+    std::atomic<bool> copying_{false};                   // a copy file is being written
+    EncoderFeed* packetFeed_ = nullptr;                  // decode thread: where this packet's sound goes
+    mutable std::atomic<std::int64_t> spectrumAsked_{0}; // steady ns of the latest fft() call
 
     mutable std::mutex headerMutex_;
     std::vector<std::string> headers_; // guarded by headerMutex_

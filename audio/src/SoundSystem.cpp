@@ -348,6 +348,20 @@ bool SoundSystem::startEncoder(Handle channel, const std::string& commandLine, i
     return c && c->startEncoder(commandLine, outputRate);
 }
 
+std::optional<StreamFormat> SoundSystem::streamFormat(Handle channel) const {
+    const auto c = d->find(channel);
+    return c ? c->streamFormat() : std::nullopt;
+}
+
+bool SoundSystem::startCopy(Handle channel, const std::string& path, const CopyTags& tags) {
+    const auto c = d->find(channel);
+    if (!c) {
+        setLastError(ErrorHandle);
+        return false;
+    }
+    return c->startCopy(path, tags);
+}
+
 bool SoundSystem::stopEncoder(Handle channel) {
     const auto c = d->find(channel);
     return c && c->stopEncoder();

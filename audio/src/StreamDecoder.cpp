@@ -215,6 +215,9 @@ int StreamDecoder::openDecoder() {
                 host_.packetRead(reinterpret_cast<const char*>(packet_->data),
                                  static_cast<std::size_t>(packet_->size));
             }
+            if (PacketPtr kept(av_packet_clone(packet_.get())); kept) {
+                pendingPackets_.push_back(std::move(kept));
+            }
             if (decodePacket(packet_.get()) < 0) {
                 if (setup_.limits->failure() != Ok) {
                     av_packet_unref(packet_.get());
@@ -222,6 +225,7 @@ int StreamDecoder::openDecoder() {
                 }
                 decodedFrames_ = 0; // only an unbroken run of frames counts
                 pending_.clear();
+                pendingPackets_.clear();
                 if (++failures > 50) {
                     av_packet_unref(packet_.get());
                     host_.log("Stream " + setup_.url + ": its sound does not decode");
@@ -249,10 +253,22 @@ bool StreamDecoder::soundAccepted(int sampleRate, int channels) {
     return false;
 }
 
+const AVStream* StreamDecoder::stream() const {
+    return format_ && audioStream_ >= 0 ? format_->streams[audioStream_] : nullptr;
+}
+
 void StreamDecoder::deliverPending() {
     if (!pending_.empty()) {
         host_.sound(pending_.data(), pending_.size() / 2, sampleRate_);
         pending_ = {};
+    }
+    if (!pendingPackets_.empty()) {
+        // Their sound is delivered already (above).
+        for (const PacketPtr& p : pendingPackets_) {
+            host_.streamPacket(*p, decodeFirst_);
+        }
+        std::vector<PacketPtr>().swap(pendingPackets_);
+        decodeFirst_.clear();
     }
 }
 
@@ -266,7 +282,16 @@ int StreamDecoder::decodeNext() {
             host_.packetRead(reinterpret_cast<const char*>(packet_->data),
                              static_cast<std::size_t>(packet_->size));
         }
-        decodePacket(packet_.get());
+        const bool wanted = host_.streamPacket(*packet_, decodeFirst_);
+        for (const PacketPtr& p : decodeFirst_) {
+            decodePacket(p.get());
+        }
+        decodeFirst_.clear();
+        if (wanted) {
+            decodePacket(packet_.get());
+        } else {
+            setup_.limits->rearm(); // a frame of the stream came: it is alive
+        }
     }
     av_packet_unref(packet_.get());
     return 0;

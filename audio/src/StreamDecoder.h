@@ -6,7 +6,8 @@
 // once its first frames decode in a row. Each packet is then decoded and converted by
 // libswresample to interleaved signed 16-bit stereo at the stream's own rate, the encoders'
 // format, and handed to the host; sound decoded while the stream opens is held until the
-// channel is active. Decode thread only, but for info().
+// channel is active. Every packet is handed to the host as read too (for a copy of the stream),
+// and decoded only when the host asks for its sound. Decode thread only, but for info().
 
 #include "Ffmpeg.h"
 #include "HlsResources.h"
@@ -44,6 +45,10 @@ public:
         virtual void packetRead(const char* data, std::size_t length) = 0;
         // Decoded sound, once the stream is open and the channel active.
         virtual void sound(const std::int16_t* stereo, std::size_t frames, int rate) = 0;
+        // Each packet of the stream's sound, once the stream is open and the channel active
+        // (those read while opening come first, in order). Returns whether it is to be
+        // decoded; packets to decode before it (sound held back undecoded) come in decodeFirst.
+        virtual bool streamPacket(const AVPacket& packet, std::vector<PacketPtr>& decodeFirst) = 0;
 
     protected:
         ~Host() = default;
@@ -76,6 +81,10 @@ public:
     // Any thread: the decoded sound's rate and channel count, 0 until known.
     ChannelInfo info() const { return ChannelInfo{sampleRate_, channels_}; }
     int sampleRate() const { return sampleRate_; }
+    // Decode thread, once open: the stream whose packets are handed to the host.
+    const AVStream* stream() const;
+    // Decode thread: the packets read while opening, until deliverPending() hands them over.
+    const std::vector<PacketPtr>& openingPackets() const { return pendingPackets_; }
 
 private:
     int openFromBuffer();
@@ -103,8 +112,10 @@ private:
     int audioStream_ = -1;
     FramePtr frame_;
     PacketPtr packet_;
-    std::vector<std::int16_t> converted_; // the decoder's sound as the encoders take it
-    std::vector<std::int16_t> pending_;   // sound decoded while opening, delivered once active
+    std::vector<std::int16_t> converted_;   // the decoder's sound as the encoders take it
+    std::vector<std::int16_t> pending_;     // sound decoded while opening, delivered once active
+    std::vector<PacketPtr> pendingPackets_; // the packets read while opening, the same way
+    std::vector<PacketPtr> decodeFirst_;
     bool opening_ = true;
     int verifyFrames_ = 1; // frames that must decode in a row before the stream counts as open
     int decodedFrames_ = 0;

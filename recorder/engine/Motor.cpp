@@ -4,6 +4,7 @@
 #include "engine/Motor.h"
 
 #include "engine/ArquivoGravacao.h"
+#include "engine/CopiaDireta.h"
 #include "engine/OperacoesArquivo.h"
 #include "engine/TextoErroBass.h"
 
@@ -399,6 +400,18 @@ bool Motor::StartGravacao(audio::Handle canal, const TRadio& e, StartMode modo, 
     case StartMode::NextFile:
         ListaRadioGravando_.AtualizaListaRadioGravando(indice, f, s);
         break;
+    }
+    if (config_.sCopiaDireta == QLatin1String("S")) {
+        // Decided again at every file: the stream may have changed since the last one.
+        const DecisaoCopia d = DecideCopia(e.Formato, e.Bitrate, e.Samplerate, som_.streamFormat(canal));
+        if (d.copia) {
+            log(QStringLiteral("COPY: ") + f + QStringLiteral(" (") + d.descricao + QStringLiteral(")"));
+            const std::string nome = e.Nome.toStdString();
+            if (!som_.startCopy(canal, f.toStdString(), audio::CopyTags{nome, nome}))
+                log(QStringLiteral("    #ERRO#(STARTGravacao) : ") + TextoErroBass(UltimoErroSom));
+            return true;
+        }
+        log(QStringLiteral("NO COPY: ") + d.descricao);
     }
     const QString arquivo = CitaArgumento(f);
     const QString nomeCitado = e.Nome.isEmpty() ? QString() : CitaArgumento(e.Nome);

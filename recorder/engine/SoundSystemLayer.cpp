@@ -58,5 +58,11 @@ bool SoundSystemLayer::encoderRunning(audio::Handle c) const {
 std::uint64_t SoundSystemLayer::droppedFrames(audio::Handle c) const {
     return som_.droppedEncoderFrames(c);
 }
+std::optional<audio::StreamFormat> SoundSystemLayer::streamFormat(audio::Handle c) const {
+    return som_.streamFormat(c);
+}
+bool SoundSystemLayer::startCopy(audio::Handle c, const std::string& path, const audio::CopyTags& tags) {
+    return som_.startCopy(c, path, tags);
+}
 
 } // namespace engine

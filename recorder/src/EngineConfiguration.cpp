@@ -29,6 +29,7 @@ engine::ConfiguracaoMotor engineConfiguration(const config::Settings& settings, 
     configuration.iTempoEspera2 = settings.iTempoEspera2;
     configuration.iTempoEspera3 = settings.iTempoEspera3;
     configuration.SomAtivo = settings.SomAtivo == 1;
+    configuration.sCopiaDireta = settings.sCopiaDireta;
     return configuration;
 }
 

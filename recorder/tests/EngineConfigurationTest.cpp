@@ -62,6 +62,7 @@ TEST(EngineConfiguration, WorkingListAndValuesInUse) {
     settings.iTempoEspera2 = 400;
     settings.iTempoEspera3 = 11;
     settings.SomAtivo = 0;
+    settings.sCopiaDireta = QStringLiteral("S");
 
     const engine::ConfiguracaoMotor c = recorder::engineConfiguration(
         settings, {QStringLiteral("/opt/audivane"), QStringLiteral("N"), false});
@@ -77,6 +78,7 @@ TEST(EngineConfiguration, WorkingListAndValuesInUse) {
     EXPECT_EQ(c.iTempoEspera2, 400);
     EXPECT_EQ(c.iTempoEspera3, 11);
     EXPECT_FALSE(c.SomAtivo);
+    EXPECT_EQ(c.sCopiaDireta, "S");
     settings.SomAtivo = 1;
     EXPECT_TRUE(recorder::engineConfiguration(settings, {}).SomAtivo);
 }

@@ -32,6 +32,21 @@ struct ChannelInfo {
     int channels = 0;   // decoded channel count as the stream carries it
 };
 
+// What a stream is, as its frames and headers declare it.
+struct StreamFormat {
+    std::string codec;  // FFmpeg's codec name: "mp3", "aac", "vorbis", "opus", ...
+    int sampleRate = 0; // Hz
+    // kbit/s. MP3: the frames' rate while it stays the same (0 once it varies within about a
+    // second of frames); other codecs: the nominal rate of the headers, else "icy-br"; 0 unknown.
+    int bitrate = 0;
+};
+
+// The tags a copied file gets (UTF-8).
+struct CopyTags {
+    std::string title;
+    std::string artist;
+};
+
 // Called on the download thread for every received block (data, length > 0); with
 // (nullptr, 0) for each status or header line while connecting when StreamOptions::statusLines
 // is set; and with (nullptr, 0) exactly once when the download ends.
@@ -137,6 +152,16 @@ public:
     // (killed and logged after 10 s).
     bool stopEncoder(Handle channel);
     bool encoderRunning(Handle channel) const;
+    // What the stream is now (nullopt for a handle that is not open, or before it opened).
+    std::optional<StreamFormat> streamFormat(Handle channel) const;
+    // Instead of an encoder: writes the stream's own frames, undecoded, to a new file at path
+    // (which must not exist), in the form the recorder's encoder of that format writes, with the
+    // tags. Only codecs the layer can copy (MP3); anything else fails with ErrorNotAvailable.
+    // What came since the previous file ended (stopEncoder) is written first, as with an
+    // encoder; stopEncoder ends the file and encoderRunning tells whether it is being written.
+    // While a channel is copied it decodes only what is heard (volume above 0) or shown (fft
+    // asked for within the last second).
+    bool startCopy(Handle channel, const std::string& path, const CopyTags& tags);
     // Sound frames dropped on this channel so far because its encoder lagged (0 for a handle
     // that is not open).
     std::uint64_t droppedEncoderFrames(Handle channel) const;

@@ -138,6 +138,7 @@ void Settings::CarregaIni() {
     iTempoEspera2 = ini.readInteger(Configuracao, QStringLiteral("iTempoEspera2"), 425);
     iTempoEspera3 = ini.readInteger(Configuracao, QStringLiteral("iTempoEspera3"), 10);
     ModoSpectrum = ini.readInteger(Configuracao, QStringLiteral("iSpectrum"), 0);
+    sCopiaDireta = ini.readString(Configuracao, QStringLiteral("sCopiaDireta"), QStringLiteral("N"));
     iCorR = ini.readInteger(Configuracao, QStringLiteral("iCorR"), 190);
     iCorG = ini.readInteger(Configuracao, QStringLiteral("iCorG"), 70);
     iCorB = ini.readInteger(Configuracao, QStringLiteral("iCorB"), 100);
@@ -215,6 +216,7 @@ std::vector<Settings::Value> Settings::values() const {
         {Configuracao, QStringLiteral("iCorB"), text(iCorB)},
         {Configuracao, QStringLiteral("iLimite"), text(iLimite)},
         {Configuracao, QStringLiteral("iCorPico"), TextoDaCor(CorPico)},
+        {Configuracao, QStringLiteral("sCopiaDireta"), sCopiaDireta},
         {System, QStringLiteral("sVersao"), sVersao},
         {System, QStringLiteral("sGuid"), sGuid},
         {Url, QStringLiteral("noStreaming"), text(int(cdsListaUrlTemp.count()))},

@@ -117,6 +117,7 @@ TEST_F(SettingsTest, FirstStartWritesTheDefaultFileAndStartsEmpty) {
     EXPECT_EQ(settings.cdsListaUrlTemp.count(), 0);
     EXPECT_EQ(settings.posicaoVolume(), 50);
     EXPECT_EQ(settings.CorPico, clRed);
+    EXPECT_EQ(settings.sCopiaDireta, QStringLiteral("N")); // every station encoded
     EXPECT_EQ(view.calls, QStringList({QStringLiteral("RetraiArea"), QStringLiteral("AplicaCorPico ff"),
                                        QStringLiteral("AtualizaStreamingSelecionado")}));
     EXPECT_TRUE(messages.messages.isEmpty());
@@ -152,12 +153,14 @@ TEST_F(SettingsTest, SaveAndLoadAgainGiveTheSameValues) {
     saved.iCorB = 3;
     saved.iLimite = 4;
     saved.CorPico = 0x123456;
+    saved.sCopiaDireta = QStringLiteral("S");
     for (int i = 0; i < 3; ++i)
         saved.cdsListaUrlTemp.append(station(i));
     QString error;
     ASSERT_TRUE(saved.SalvaIni(&error)) << error.toStdString();
     EXPECT_TRUE(readAll(path()).contains("\r\nsVolume=0,07\r\n"));
     EXPECT_TRUE(readAll(path()).contains("\r\niCorPico=$00123456\r\n"));
+    EXPECT_TRUE(readAll(path()).contains("\r\nsCopiaDireta=S\r\n"));
 
     Settings loaded(path(), messages, QStringLiteral(","));
     loaded.CarregaIni();
@@ -178,6 +181,7 @@ TEST_F(SettingsTest, SaveAndLoadAgainGiveTheSameValues) {
     EXPECT_EQ(loaded.ModoSpectrum, 2);
     EXPECT_EQ(std::tuple(loaded.iCorR, loaded.iCorG, loaded.iCorB, loaded.iLimite), std::tuple(1, 2, 3, 4));
     EXPECT_EQ(loaded.CorPico, 0x123456u);
+    EXPECT_EQ(loaded.sCopiaDireta, QStringLiteral("S"));
     EXPECT_EQ(loaded.cdsListaUrl.records(), saved.cdsListaUrlTemp.records());
     EXPECT_EQ(loaded.cdsListaUrlTemp.records(), saved.cdsListaUrlTemp.records());
 

@@ -8,6 +8,8 @@
 #include "Programa.h"
 
 #include "LoopbackFixture.h"
+#include "audio/SoundSystem.h"
+#include "engine/SoundSystemLayer.h"
 
 #include <QDir>
 #include <QFile>
@@ -165,4 +167,84 @@ TEST(RecorderKilledTest, EncodersFinishTheirFilesWhenTheRecorderIsKilled) {
         EXPECT_GT(antes[nome], 0.0);
         EXPECT_GE(d.segundos, antes[nome]);
     }
+}
+
+// Copy mode: the file being copied when the recorder is killed holds every whole frame written
+// before the kill; the next start gives it its final name, and it plays without an error.
+TEST(RecorderKilledTest, CopiedFileLeftByAKillIsRecoveredAndPlays) {
+    const fixture::LoopbackFixture servidores;
+    ASSERT_TRUE(servidores.available());
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0); // an encoder it left would be ours
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString bin = QString::fromLocal8Bit(qgetenv("AUDIVANE_BIN_DIR"));
+    const QString programa = tmp.filePath(QStringLiteral("programa"));
+    ASSERT_TRUE(QDir().mkpath(programa));
+    ASSERT_TRUE(QFile::link(bin + QStringLiteral("/Encoders"), programa + QStringLiteral("/Encoders")));
+    ASSERT_TRUE(QFile::copy(bin + QStringLiteral("/Audivane"), programa + QStringLiteral("/Audivane")));
+    const QString local = tmp.filePath(QStringLiteral("copia"));
+    ASSERT_TRUE(QDir().mkpath(local));
+    // The mount sends MP3 at 128 kbit/s and 44 100 Hz: what the station asks for.
+    const QString ini =
+        QStringLiteral("[Configuracao]\r\nsAutoGravar=N\r\niTempoGravar=10\r\nsCopiaDireta=S\r\n"
+                       "[URL]\r\nnoStreaming=1\r\nsDescricao0=copia\r\nsUrl0=%1\r\nsLocal0=%2\r\n"
+                       "sBitrate0=128\r\nsSamplerate0=44100\r\nsFormato0=MP3\r\n")
+            .arg(QString::fromStdString(servidores.url("MP3")), local);
+    const QString caminhoIni = tmp.filePath(QStringLiteral("Audivane.ini"));
+    {
+        QFile f(caminhoIni);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ini.toUtf8());
+    }
+    Programa p(programa + QStringLiteral("/Audivane"), {QStringLiteral("--headless"), QStringLiteral("--ini"),
+                                                        caminhoIni, QStringLiteral("--assume-online")});
+    ASSERT_TRUE(p.iniciado());
+    QString arquivo;
+    ASSERT_TRUE(espera(
+        [&] {
+            const QStringList prov = provisorios(local);
+            if (prov.size() != 1 || QFileInfo(local + QLatin1Char('/') + prov[0]).size() < 40'000)
+                return false;
+            arquivo = local + QLatin1Char('/') + prov[0];
+            return true;
+        },
+        60'000))
+        << p.saida().toStdString();
+    p.sinal(SIGKILL);
+    ASSERT_TRUE(p.espera(10'000));
+    // No encoder was left behind to finish it: the file is what the recorder itself wrote.
+    EXPECT_TRUE(filhos().empty());
+    const qint64 tamanho = QFileInfo(arquivo).size();
+    EXPECT_GE(tamanho, 40'000);
+    EXPECT_TRUE(le(arquivo).startsWith("ID3\x03")) << "the copy's tag";
+
+    // The next start names it (provisional files this old count as left by a crash).
+    audio::SoundSystem som;
+    audio::Settings s;
+    s.forceSilentOutput = true;
+    ASSERT_TRUE(som.init(s));
+    engine::SoundSystemLayer camada(som);
+    engine::ConfiguracaoMotor c;
+    engine::Estacao e;
+    e.Descricao = QStringLiteral("copia");
+    e.Local = local;
+    e.Formato = QStringLiteral("MP3");
+    c.cdsListaUrl = {e};
+    c.pastaPrograma = programa;
+    c.idadeRecuperacaoMs = 0;
+    {
+        Bancada b(c, camada, 1.0, QDateTime::currentDateTime());
+        b.antesDeDestruir = [&som] {
+            som.free();
+        };
+        ASSERT_TRUE(espera([&] { return b.logContem(QStringLiteral("## RECUPERADO ")); }, 30'000));
+    }
+    const QStringList f = finais(local);
+    ASSERT_EQ(f.size(), 1);
+    const QString final = local + QLatin1Char('/') + f[0];
+    EXPECT_EQ(QFileInfo(final).size(), tamanho);
+    const Decodificado d = decodifica(final);
+    EXPECT_TRUE(d.erros.isEmpty()) << d.erros.toStdString();
+    // 40 000 bytes of 128 kbit/s: more than two seconds of sound.
+    EXPECT_GT(d.segundos, 2.0);
 }

@@ -96,7 +96,11 @@ public:
     int iTempoEspera2 = 425;
     int iTempoEspera3 = 10;
     int ModoSpectrum = 0; // "iSpectrum"
-    int iCorR = 190;      // 0..255 like its slider
+    // "S": a station whose stream already is what it asks for (format, sample rate, bit rate)
+    // is recorded by copying the stream's own frames, without a second encoding; anything else
+    // ("N", the default) encodes every station. Takes effect at the next start.
+    QString sCopiaDireta = QStringLiteral("N");
+    int iCorR = 190; // 0..255 like its slider
     int iCorG = 70;
     int iCorB = 100;
     int iLimite = 20;        // 0..24 like its slider

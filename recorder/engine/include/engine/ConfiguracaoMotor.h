@@ -29,8 +29,11 @@ struct ConfiguracaoMotor {
     std::vector<Estacao> cdsListaUrl;          // the working list
     QString pastaPrograma;                     // where the "Encoders" folder is
     QString sAutoGravar = QStringLiteral("N"); // value in use
-    int iDiasGravar = 30;                      // value in use
-    int iTempoGravar = 10;                     // value to save; see Motor::setTempoGravar
+    // "S": a file whose station's stream already is what the station asks for is a copy of the
+    // stream's frames (CopiaDireta.h); anything else encodes every file.
+    QString sCopiaDireta = QStringLiteral("N");
+    int iDiasGravar = 30;  // value in use
+    int iTempoGravar = 10; // value to save; see Motor::setTempoGravar
     int iTempoEspera1 = 9;
     int iTempoEspera2 = 425;
     int iTempoEspera3 = 10;

@@ -32,6 +32,13 @@ public:
     virtual bool stopEncoder(audio::Handle channel) = 0;
     // The channel's encoder was started and has not ended (a layer that cannot tell says so).
     virtual bool encoderRunning(audio::Handle) const { return true; }
+    // What the channel's stream is (a layer that cannot tell says nothing: every file encoded).
+    virtual std::optional<audio::StreamFormat> streamFormat(audio::Handle) const { return std::nullopt; }
+    // Writes the stream's own frames to a new file instead of starting an encoder; stopEncoder
+    // ends it (a layer that cannot copy fails).
+    virtual bool startCopy(audio::Handle, const std::string& /*path*/, const audio::CopyTags&) {
+        return false;
+    }
     // Sound frames dropped so far on the channel because its encoder lagged (a layer that cannot
     // tell says 0).
     virtual std::uint64_t droppedFrames(audio::Handle) const { return 0; }

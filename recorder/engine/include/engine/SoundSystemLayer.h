@@ -25,6 +25,8 @@ public:
     bool stopEncoder(audio::Handle channel) override;
     bool encoderRunning(audio::Handle channel) const override;
     std::uint64_t droppedFrames(audio::Handle channel) const override;
+    std::optional<audio::StreamFormat> streamFormat(audio::Handle channel) const override;
+    bool startCopy(audio::Handle channel, const std::string& path, const audio::CopyTags& tags) override;
 
 private:
     audio::SoundSystem& som_;

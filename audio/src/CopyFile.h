@@ -1,0 +1,47 @@
+#pragma once
+
+// One file written from a stream's own frames, without decoding them: the form each copied
+// codec is stored in, as the recorder's encoders write that format. Created under a name that
+// must not exist yet (an existing file is never overwritten). Each frame is written as it
+// comes, so that a file left by a crash holds every whole frame written before it.
+
+#include "Ffmpeg.h"
+#include "audio/SoundSystem.h"
+
+#include <memory>
+#include <string>
+
+namespace audio::detail {
+
+// What a copy needs to know of the stream (taken when it opened).
+struct CopiedStream {
+    AVCodecID codec = AV_CODEC_ID_NONE;
+    int sampleRate = 0;
+    int channels = 0;
+    AVRational timeBase{1, 1};
+};
+
+class CopyFile {
+public:
+    virtual ~CopyFile() = default;
+    // One packet of the stream, as demuxed. False when it could not be written (the disk);
+    // a packet that is no whole frame of the codec is left out and counts as written.
+    virtual bool write(const AVPacket& packet) = 0;
+    // Completes and closes the file. False on a write failure.
+    virtual bool finish() = 0;
+    // Frames left out because they were no whole frame.
+    virtual std::uint64_t framesLeftOut() const = 0;
+
+    // Whether a stream of this codec can be copied.
+    static bool copies(AVCodecID codec);
+    // Creates the file and writes its header; nullptr (and lastError() set, the cause in
+    // `why`) when it cannot.
+    static std::unique_ptr<CopyFile> create(const CopiedStream& stream, const std::string& path,
+                                            const CopyTags& tags, std::string& why);
+};
+
+// The ID3v2.3 tag the MP3 encoder writes: title (TIT2) and artist (TPE1), in ISO-8859-1 when the
+// texts are ASCII, in UTF-16 with a byte-order mark otherwise. Texts are UTF-8.
+std::string id3v2Tag(const std::string& title, const std::string& artist);
+
+} // namespace audio::detail

@@ -1,0 +1,93 @@
+#pragma once
+
+// The copy side of one channel: the stream's own packets written to a file (CopyFile) instead
+// of decoded sound fed to an encoder, with the same hand-over between two files as the encoder
+// feed: packets that come while no file is written are held (up to EncoderLimits::holdSeconds)
+// and go to the next file first, so that consecutive files hold every frame exactly once. It
+// also tracks what the stream is (codec, rate, bit rate), for the choice between copying and
+// encoding that the recorder makes at every file.
+//
+// The decode thread offers every packet; the other calls come from any thread. One mutex
+// guards all; a write to the file happens under it, on the decode thread, so a slow disk holds
+// up this channel only.
+
+#include "CopyFile.h"
+#include "Ffmpeg.h"
+#include "audio/SoundSystem.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace audio::detail {
+
+class StreamCopy {
+public:
+    // MP3 frames in a row at one bit rate that make a stream count as constant: about a second.
+    static constexpr int kConstantFrames = 38;
+
+    StreamCopy(LogCallback log, double holdSeconds);
+    ~StreamCopy();
+    StreamCopy(const StreamCopy&) = delete;
+    StreamCopy& operator=(const StreamCopy&) = delete;
+
+    // Decode thread, once the stream is open: what it is, from its headers and the packets read
+    // while opening (which offer() gets later).
+    void setStream(const AVStream& stream, const std::vector<PacketPtr>& opening);
+    // Any thread: what the stream is now; nullopt before it opened. icyBitrate (kbit/s, 0 when
+    // unknown) stands in for a nominal rate the headers do not give, decodedRate for a sample
+    // rate they do not give.
+    std::optional<StreamFormat> format(int icyBitrate, int decodedRate) const;
+
+    // Decode thread: one packet of the stream. Written to the file, held, or let pass. Packets
+    // held for a file that will not come (the next file is encoded) are handed back in
+    // `decodeFirst`, to be decoded before this one.
+    void offer(const AVPacket& packet, std::vector<PacketPtr>& decodeFirst);
+
+    // Any thread. Creates the file and writes the held packets, then every packet offered.
+    bool start(const std::string& path, const CopyTags& tags);
+    // Any thread: every packet offered before this call is in the file, which is closed; the
+    // packets offered from now on are held. True when the file was written without error.
+    bool stop();
+    // Any thread: packets offered from now on are held (before a first file, between files).
+    void hold();
+    // Any thread: nothing is held any more; with decode, what was held is handed back by the
+    // next offer() to be decoded (the sound of the next file), else it is dropped.
+    void release(bool decode);
+    bool writing() const;
+    bool holding() const;
+    std::uint64_t framesLeftOut() const;
+
+private:
+    enum class Mode { Off, Holding, Writing };
+    void trimHeld();                        // under mutex_
+    double seconds(const AVPacket&) const;  // under mutex_
+    void noteShape(const AVPacket& packet); // under mutex_
+
+    const LogCallback log_;
+    const double holdSeconds_;
+    mutable std::mutex mutex_;
+    Mode mode_ = Mode::Off;
+    std::optional<CopiedStream> stream_;
+    std::string codecName_;
+    int nominalBitrate_ = 0; // kbit/s from the headers, 0 unknown
+    // MP3: the latest frame's rate and how many frames in a row had it.
+    int frameBitrate_ = 0;
+    int frameRate_ = 0;
+    int sameBitrateRun_ = 0;
+    int framesSeen_ = 0;
+    std::size_t notedAhead_ = 0; // packets noted at setStream, still to be offered
+    std::unique_ptr<CopyFile> file_;
+    std::string path_;
+    bool failed_ = false;
+    std::deque<PacketPtr> held_;
+    double heldSeconds_ = 0;
+    std::vector<PacketPtr> toDecode_;
+    std::uint64_t leftOut_ = 0;
+};
+
+} // namespace audio::detail

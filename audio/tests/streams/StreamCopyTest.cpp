@@ -1,0 +1,249 @@
+// Copying a stream instead of encoding it: what the layer says the stream is; files that hold
+// the stream's own frames with the encoder's tags; consecutive files of one channel that hold
+// every frame exactly once across their cuts; codecs it does not copy refused.
+
+#include "LoopbackFixture.h"
+#include "StreamTestSupport.h"
+#include "audio/SoundSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace streamtest;
+namespace fs = std::filesystem;
+
+fs::path scratchDir(const std::string& name) {
+    const fs::path dir = fs::temp_directory_path() / ("audivane-" + name + "-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct Demuxed {
+    std::string codec;
+    int sampleRate = 0;
+    std::string title;
+    std::string artist;
+    std::vector<std::string> packets;
+};
+
+// The packets of a file, as FFmpeg's demuxer reads them.
+Demuxed demux(const std::string& path) {
+    Demuxed d;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) {
+        return d;
+    }
+    if (avformat_find_stream_info(format, nullptr) >= 0 && format->nb_streams > 0) {
+        d.codec = avcodec_get_name(format->streams[0]->codecpar->codec_id);
+        d.sampleRate = format->streams[0]->codecpar->sample_rate;
+        if (const AVDictionaryEntry* t = av_dict_get(format->metadata, "title", nullptr, 0)) {
+            d.title = t->value;
+        }
+        if (const AVDictionaryEntry* a = av_dict_get(format->metadata, "artist", nullptr, 0)) {
+            d.artist = a->value;
+        }
+        AVPacket* packet = av_packet_alloc();
+        while (av_read_frame(format, packet) >= 0) {
+            d.packets.emplace_back(reinterpret_cast<const char*>(packet->data), packet->size);
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+    }
+    avformat_close_input(&format);
+    return d;
+}
+
+// Another listener of the same mount: every MP3 frame the server sends it, in order.
+class Listener {
+public:
+    explicit Listener(const std::string& url) {
+        thread_ = std::thread([this, url] {
+            AVFormatContext* format = nullptr;
+            AVDictionary* options = nullptr;
+            av_dict_set(&options, "icy", "0", 0);
+            const AVInputFormat* mp3 = av_find_input_format("mp3");
+            if (avformat_open_input(&format, url.c_str(), mp3, &options) < 0) {
+                av_dict_free(&options);
+                failed_ = true;
+                return;
+            }
+            av_dict_free(&options);
+            AVPacket* packet = av_packet_alloc();
+            while (!stop_ && av_read_frame(format, packet) >= 0) {
+                {
+                    std::lock_guard lock(mutex_);
+                    packets_.emplace_back(reinterpret_cast<const char*>(packet->data), packet->size);
+                }
+                av_packet_unref(packet);
+            }
+            av_packet_free(&packet);
+            avformat_close_input(&format);
+        });
+    }
+    ~Listener() {
+        stop_ = true;
+        thread_.join();
+    }
+    std::vector<std::string> packets() const {
+        std::lock_guard lock(mutex_);
+        return packets_;
+    }
+    bool failed() const { return failed_; }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> packets_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> failed_{false};
+    std::thread thread_;
+};
+
+// Opened as the recorder opens a station: buffered, played muted, sound kept for the first file.
+audio::Handle openLikeTheRecorder(audio::SoundSystem& sound, const std::string& url) {
+    audio::StreamOptions options;
+    options.keepForFirstEncoder = true;
+    const audio::Handle channel = sound.openUrl(url, options, {});
+    if (channel == 0 || bufferWait(sound, channel, 15s) < 0 || !sound.setVolume(channel, 0.0f) ||
+        !sound.play(channel)) {
+        return 0;
+    }
+    return channel;
+}
+
+TEST(StreamCopy, TheLayerSaysWhatEachStreamIs) {
+    const fixture::LoopbackFixture servers;
+    ASSERT_TRUE(servers.available());
+    audio::SoundSystem sound;
+    ASSERT_TRUE(sound.init({.forceSilentOutput = true}));
+    const struct {
+        const char* address;
+        const char* codec;
+        int sampleRate;
+        int bitrate; // -1: not checked (the container does not declare one)
+    } cases[] = {
+        {"MP3", "mp3", 44100, 128}, {"OGG", "vorbis", 44100, 128}, {"OPUS", "opus", 48000, -1},
+        {"AAC", "aac", 44100, -1},  {"ICY_BR", "mp3", 44100, 128},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        const audio::Handle channel = openLikeTheRecorder(sound, servers.url(c.address));
+        ASSERT_NE(channel, 0u) << audio::lastError();
+        const auto format = sound.streamFormat(channel);
+        ASSERT_TRUE(format.has_value());
+        EXPECT_EQ(format->codec, c.codec);
+        EXPECT_EQ(format->sampleRate, c.sampleRate);
+        if (c.bitrate >= 0) {
+            EXPECT_EQ(format->bitrate, c.bitrate);
+        }
+        sound.freeChannel(channel);
+    }
+    EXPECT_FALSE(sound.streamFormat(12345).has_value());
+}
+
+TEST(StreamCopy, ThreeCutsHoldEveryFrameOnceWithTheEncodersTags) {
+    const fixture::LoopbackFixture servers;
+    ASSERT_TRUE(servers.available());
+    const std::string url = servers.startSource("copy_noise", "noise");
+    ASSERT_FALSE(url.empty());
+    // The reference listener comes first: the server's burst to the channel lies within what it
+    // receives.
+    Listener reference(url);
+    ASSERT_TRUE(waitFor([&] { return reference.failed() || reference.packets().size() > 20; }, 15s));
+    ASSERT_FALSE(reference.failed());
+
+    audio::SoundSystem sound;
+    ASSERT_TRUE(sound.init({.forceSilentOutput = true}));
+    const audio::Handle channel = openLikeTheRecorder(sound, url);
+    ASSERT_NE(channel, 0u) << audio::lastError();
+
+    const fs::path dir = scratchDir("copy-cuts");
+    const audio::CopyTags tags{"Rádio Cópia", "Rádio Cópia"};
+    std::vector<std::string> files;
+    for (int i = 0; i < 4; ++i) {
+        files.push_back((dir / ("take" + std::to_string(i) + ".mp3")).string());
+        ASSERT_TRUE(sound.startCopy(channel, files.back(), tags)) << audio::lastError();
+        EXPECT_TRUE(sound.encoderRunning(channel));
+        // An existing file is never written over, and one copy runs at a time.
+        EXPECT_FALSE(sound.startCopy(channel, files.back(), tags));
+        // About a second of the stream in each.
+        ASSERT_TRUE(waitFor([&] { return fs::file_size(files.back()) > 16000; }, 20s));
+        ASSERT_TRUE(sound.stopEncoder(channel));
+        EXPECT_FALSE(sound.encoderRunning(channel));
+        // A slow cut: the stream goes on for a while before the next file starts, and what it
+        // sent meanwhile must begin that file.
+        const std::size_t heardAtStop = reference.packets().size();
+        ASSERT_TRUE(waitFor([&] { return reference.packets().size() > heardAtStop + 10; }, 15s));
+    }
+    sound.freeChannel(channel);
+
+    std::vector<std::string> copied;
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(readAll(file).substr(0, 4), std::string("ID3\x03", 4));
+        const Demuxed d = demux(file);
+        EXPECT_EQ(d.codec, "mp3");
+        EXPECT_EQ(d.sampleRate, 44100);
+        EXPECT_EQ(d.title, "Rádio Cópia");
+        EXPECT_EQ(d.artist, "Rádio Cópia");
+        EXPECT_GT(d.packets.size(), 20u);
+        EXPECT_GT(decodeFile(file).frames, 0);
+        copied.insert(copied.end(), d.packets.begin(), d.packets.end());
+    }
+    ASSERT_FALSE(copied.empty());
+    // The files, joined, are a run of the stream's own frames: nothing missing, doubled or
+    // changed at the three cuts.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return reference.packets().size() > 0 &&
+                   std::find(reference.packets().begin(), reference.packets().end(), copied.back()) !=
+                       reference.packets().end();
+        },
+        20s));
+    const std::vector<std::string> heard = reference.packets();
+    const auto first = std::find(heard.begin(), heard.end(), copied.front());
+    ASSERT_NE(first, heard.end()) << "the first copied frame is not one of the stream's";
+    const auto at = static_cast<std::size_t>(first - heard.begin());
+    ASSERT_LE(at + copied.size(), heard.size());
+    std::size_t same = 0;
+    while (same < copied.size() && copied[same] == heard[at + same]) {
+        ++same;
+    }
+    EXPECT_EQ(same, copied.size()) << "frame " << same << " of " << copied.size() << " differs";
+    servers.stopSource("copy_noise");
+}
+
+TEST(StreamCopy, CodecsNotCopiedAreRefusedAndLeaveNoFile) {
+    const fixture::LoopbackFixture servers;
+    ASSERT_TRUE(servers.available());
+    audio::SoundSystem sound;
+    ASSERT_TRUE(sound.init({.forceSilentOutput = true}));
+    const fs::path dir = scratchDir("copy-refused");
+    for (const char* address : {"OGG", "OPUS", "AAC"}) {
+        SCOPED_TRACE(address);
+        const audio::Handle channel = openLikeTheRecorder(sound, servers.url(address));
+        ASSERT_NE(channel, 0u);
+        const std::string file = (dir / address).string();
+        EXPECT_FALSE(sound.startCopy(channel, file, {}));
+        EXPECT_EQ(audio::lastError(), audio::ErrorNotAvailable);
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_FALSE(sound.encoderRunning(channel));
+        sound.freeChannel(channel);
+    }
+}
+
+} // namespace
