@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and shows the recorder's main job on this machine alone:
 # a local Icecast server plays generated tones on 127.0.0.1, a settings file names two
 # demonstration stations, and the recorder records them in build/demo/gravacoes/ in files
-# of one minute, cut and copied to a backup folder. Ctrl-C stops it (the files get their
+# of one minute, cut and copied to a backup folder (the MP3 one in copy mode, "sCopiaDireta"). Ctrl-C stops it (the files get their
 # final names), then the servers stop.
 #
 # Where a display is present ($DISPLAY or $WAYLAND_DISPLAY) the recorder opens its window on
@@ -53,6 +53,9 @@ fi
     printf '[Configuracao]\r\nsAutoGravar=%s\r\niDiasGravar=30\r\niTempoGravar=1\r\nsVolume=0,5\r\n' "$auto_record"
     printf 'iTempoEspera1=9\r\niTempoEspera2=425\r\niTempoEspera3=10\r\niSpectrum=0\r\n'
     printf 'iCorR=190\r\niCorG=70\r\niCorB=100\r\niLimite=20\r\niCorPico=clRed\r\n'
+    # Copy mode: the MP3 station's stream already is 128 kbit/s at 44 100 Hz, so its files are
+    # the stream's own frames ("COPY:" in the log); the Ogg one is encoded ("ENCODE CMD:").
+    printf 'sCopiaDireta=S\r\n'
     printf '[URL]\r\nnoStreaming=2\r\n'
     printf 'sDescricao0=Demo MP3\r\nsUrl0=%s\r\nsLocal0=%s\r\nsBackup0=%s\r\n' \
         "$(url MP3)" "$gravacoes/Demo MP3" "$gravacoes/Backup Demo MP3"
