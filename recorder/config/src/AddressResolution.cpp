@@ -63,11 +63,22 @@ Resolution resolve(const QString& Caminho, const ResolutionOptions& options, con
     const QStringList entries = readEntries(extension.toUpper(), playlistLines(download.body));
     QFile::remove(temporaryFile);
 
+    // MMS entries are left for an http or https one: the recorder cannot record them.
+    bool onlyMms = false;
     for (const QString& entry : entries) {
         const QString address = entry.trimmed();
-        if (isStreamAddress(address))
+        if (!isStreamAddress(address))
+            continue;
+        if (!isMmsAddress(address))
             return {Resolution::Outcome::Resolved, address, {}};
+        onlyMms = true;
     }
+    if (onlyMms)
+        return failed(
+            Caminho,
+            QStringLiteral("A lista de reprodução só tem endereços MMS, que não podem ser gravados: ") +
+                Caminho,
+            options);
     const QString first = entries.isEmpty() ? QString() : entries.first().left(200);
     return failed(Caminho,
                   entries.isEmpty()

@@ -1,5 +1,7 @@
 #include "config/StationChecks.h"
 
+#include "config/StreamAddressKind.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -71,6 +73,8 @@ std::string_view checkLabel(StationCheck check) {
         return "lblDescricaoEnderecoStreamingDeveSerInformada";
     case StationCheck::CaminhoEmpty:
         return "lblCaminhoStreamingDeveSerInformado";
+    case StationCheck::CaminhoMms:
+        return "lblEnderecoMmsNaoPodeSerGravado";
     case StationCheck::LocalEmpty:
         return "lblLocalGravacaoArquivoDeveSerInformado";
     case StationCheck::LocalNotAFolder:
@@ -97,6 +101,8 @@ std::optional<CheckFailure> checkStation(const Station& station, const Validatio
         return failure(StationCheck::DescricaoEmpty);
     if (station.Caminho.trimmed().isEmpty())
         return failure(StationCheck::CaminhoEmpty);
+    if (isMmsAddress(station.Caminho))
+        return failure(StationCheck::CaminhoMms);
     if (station.Local.trimmed().isEmpty())
         return failure(StationCheck::LocalEmpty);
     if (!folders.exists(station.Local))

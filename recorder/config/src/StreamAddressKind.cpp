@@ -40,4 +40,14 @@ bool isStreamAddress(const QString& text) {
            scheme == QLatin1String("mmst");
 }
 
+bool isMmsAddress(const QString& endereco) {
+    const QString a = endereco.trimmed();
+    for (const QLatin1String scheme :
+         {QLatin1String("mms://"), QLatin1String("mmsh://"), QLatin1String("mmst://")}) {
+        if (a.startsWith(scheme, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 } // namespace config

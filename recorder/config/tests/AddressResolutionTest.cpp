@@ -115,9 +115,11 @@ TEST_F(AddressResolutionTest, Playlists) {
         // Local files, scripts, relative paths, NULs and over-long lines are skipped.
         {"/hostile.m3u", Outcome::Resolved, kStream + QStringLiteral("/ok")},
         {"/radio.asx", Outcome::Resolved, kStream + QStringLiteral("/asx")},
-        {"/mms.asx", Outcome::Resolved, QStringLiteral("mms://127.0.0.1/wm")},
+        // MMS cannot be recorded: an http entry after it is taken; MMS alone fails the post.
+        {"/mms-then-http.m3u", Outcome::Resolved, kStream + QStringLiteral("/after-mms")},
         {"/radio.wmx", Outcome::Resolved, kStream + QStringLiteral("/wmx")},
         // Nothing that is a stream address: the post is abandoned.
+        {"/mms.asx", Outcome::Failed, {}},
         {"/comments.m3u", Outcome::Failed, {}},
         {"/empty.m3u", Outcome::Failed, {}},
         {"/page.m3u", Outcome::Failed, {}},

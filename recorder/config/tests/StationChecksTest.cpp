@@ -86,6 +86,18 @@ TEST_F(StationChecksTest, ChecksInOrder) {
          -1, StationCheck::DescricaoEmpty},
         {"address of spaces only", [&](Station& s) { s.Caminho = QStringLiteral("  "); }, -1,
          StationCheck::CaminhoEmpty},
+        {"an MMS address cannot be recorded", [&](Station& s) { s.Caminho = QStringLiteral(" MMS://h/x"); },
+         -1, StationCheck::CaminhoMms},
+        {"nor an mmsh one, before any folder check",
+         [&](Station& s) {
+             s.Caminho = QStringLiteral("mmsh://h/x");
+             s.Local = at("nada");
+         },
+         -1, StationCheck::CaminhoMms},
+        {"a host named mms is no MMS address",
+         [&](Station& s) { s.Caminho = QStringLiteral("http://mms.h/x"); },
+         -1,
+         {}},
         {"empty folder", [&](Station& s) { s.Local = QStringLiteral(" "); }, -1, StationCheck::LocalEmpty},
         {"folder that does not exist", [&](Station& s) { s.Local = at("nada"); }, -1,
          StationCheck::LocalNotAFolder},
@@ -194,13 +206,13 @@ TEST_F(StationChecksTest, RelativeFoldersAreTakenFromTheProgramFolder) {
 }
 
 TEST(StationMessages, EveryCheckHasItsCaption) {
-    // The thirteen labels, each named once, each with its built-in caption.
+    // The thirteen labels and the MMS one, each named once, each with its built-in caption.
     std::set<std::string_view> names;
     for (const MessageLabel& m : kStationMessages) {
         EXPECT_TRUE(names.insert(m.name).second) << m.name;
         EXPECT_FALSE(m.caption.empty()) << m.name;
     }
-    EXPECT_EQ(names.size(), 13U);
+    EXPECT_EQ(names.size(), 14U);
     EXPECT_EQ(stationMessageCaption("lblLocalBackupDeveSerDiferenteLocalParaGravacao"),
               QStringLiteral("O local para backup deve ser diferente do local para gravação"));
     EXPECT_EQ(stationMessageCaption("lblLocalBackupInformadoEstaSendoUsadoPorBackup"),

@@ -24,6 +24,7 @@ FILES = {
     "/bom.m3u": b"\xef\xbb\xbf" + STREAM.encode() + b"/bom\n",
     "/radio.asx": b'<asx version="3.0">\n<entry>\n<ref href = "' + STREAM.encode() + b'/asx" />\n</entry>\n</asx>\n',
     "/mms.asx": b"<ASX>\n<Entry><REF HREF='mms://127.0.0.1/wm'/></Entry>\n</ASX>\n",
+    "/mms-then-http.m3u": b"mmsh://127.0.0.1/wm\n" + STREAM.encode() + b"/after-mms\n",
     "/noref.asx": b"\n\n<asx version=\"3.0\">\n<title>x</title>\n</asx>\n",
     "/radio.wmx": b"\n" + STREAM.encode() + b"/wmx\n",
     "/xml.wmx": b'<?xml version="1.0"?>\n' + STREAM.encode() + b"\n",

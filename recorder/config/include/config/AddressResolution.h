@@ -36,8 +36,8 @@ struct Resolution {
 
 // Blocking: downloads and reads the playlist. Any thread but the window's (it may take up to
 // options.limits.timeLimit). What the playlist lists is not trusted: the first entry the
-// reader gives that is a stream address (isStreamAddress) is taken; when none is, the
-// resolution fails.
+// reader gives that is a stream address (isStreamAddress) and not an MMS one is taken; when
+// none is, the resolution fails (also when the playlist lists only MMS addresses).
 Resolution ResolveEnderecoStreaming(const QString& Caminho, const ResolutionOptions& options,
                                     const CancelFlag& cancel = {});
 

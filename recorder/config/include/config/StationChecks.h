@@ -57,6 +57,7 @@ private:
 enum class StationCheck {
     DescricaoEmpty,     // Descricao trimmed empty
     CaminhoEmpty,       // Caminho trimmed empty
+    CaminhoMms,         // Caminho is an MMS address, which cannot be recorded
     LocalEmpty,         // Local trimmed empty
     LocalNotAFolder,    // Local is not an existing folder
     LocalUsedByStation, // another station records to Local

@@ -15,10 +15,13 @@ struct MessageLabel {
     std::string_view caption; // UTF-8
 };
 
-inline constexpr std::array<MessageLabel, 13> kStationMessages{{
+inline constexpr std::array<MessageLabel, 14> kStationMessages{{
     {"lblDescricaoEnderecoStreamingDeveSerInformada",
      "A descrição do endereço da streaming deve ser informada"},
     {"lblCaminhoStreamingDeveSerInformado", "O caminho da streaming deve ser informado"},
+    // Ours: the sound layer opens http and https only.
+    {"lblEnderecoMmsNaoPodeSerGravado",
+     "Endereços MMS (mms://) não podem ser gravados: informe o endereço http ou https da streaming"},
     {"lblLocalGravacaoArquivoDeveSerInformado", "O local para gravação do arquivo deve ser informado"},
     {"lblLocalGravacaoInformadoInvalido", "O local para gravação informado não é válido"},
     {"lblLocalGravacaoInformadoEstaSendoUsadoPorEndereco",

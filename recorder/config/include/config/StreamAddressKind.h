@@ -21,4 +21,8 @@ QString playlistExtension(const QString& endereco);
 // characters, at most the station's address width. Letter case of the scheme is ignored.
 bool isStreamAddress(const QString& text);
 
+// True when the address (spaces around it ignored) is an MMS one: mms://, mmsh:// or mmst://,
+// any letter case. The recorder cannot record these: its sound layer opens http and https.
+bool isMmsAddress(const QString& endereco);
+
 } // namespace config
