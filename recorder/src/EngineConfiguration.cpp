@@ -1,5 +1,7 @@
 #include "EngineConfiguration.h"
 
+#include "config/StreamAddressKind.h"
+
 namespace recorder {
 
 engine::Estacao engineStation(const config::Station& station) {
@@ -31,6 +33,18 @@ engine::ConfiguracaoMotor engineConfiguration(const config::Settings& settings, 
     configuration.SomAtivo = settings.SomAtivo == 1;
     configuration.sCopiaDireta = settings.sCopiaDireta;
     return configuration;
+}
+
+QStringList unrecordableStationWarnings(const engine::ConfiguracaoMotor& configuration) {
+    QStringList linhas;
+    for (const engine::Estacao& e : configuration.cdsListaUrl) {
+        if (config::isMmsAddress(e.Caminho))
+            linhas << QStringLiteral("Atenção! A rádio ") + e.Descricao +
+                          QStringLiteral(" tem o endereço MMS ") + e.Caminho +
+                          QStringLiteral(", que não pode ser gravado (só http e https): ela ficará offline. "
+                                         "Informe o endereço http ou https da streaming.");
+    }
+    return linhas;
 }
 
 } // namespace recorder

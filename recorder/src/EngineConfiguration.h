@@ -8,6 +8,7 @@
 #include "engine/ConfiguracaoMotor.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace recorder {
 
@@ -26,5 +27,9 @@ engine::Estacao engineStation(const config::Station& station);
 // use, except iTempoGravar, whose value to save is the one the rotation timer reads. sAutoGravar
 // is "S" when started headless or with sParametroInicial "S", the value in use otherwise.
 engine::ConfiguracaoMotor engineConfiguration(const config::Settings& settings, const StartOptions& start);
+
+// One start-up log line for each station the recorder cannot record because its address is an
+// MMS one (the sound layer opens http and https): the station stays in the list, offline.
+QStringList unrecordableStationWarnings(const engine::ConfiguracaoMotor& configuration);
 
 } // namespace recorder

@@ -135,6 +135,8 @@ std::optional<int> RecorderStartup::start() {
     ajustes_->setPastaPrograma(pastaPrograma_);
     ajustes_->CarregaIni();
     cfg_ = engineConfiguration(*ajustes_, {pastaPrograma_, common::ParametroInicial(argumentos_), headless_});
+    for (const QString& linha : unrecordableStationWarnings(cfg_))
+        writeLog(linha);
     for (const engine::Estacao& e : cfg_.cdsListaUrl) {
         // Missing recording folders are created (never the backup folders).
         if (!e.Local.isEmpty() && !QDir().mkpath(e.Local))

@@ -106,3 +106,15 @@ TEST(EngineConfiguration, AutomaticStart) {
         EXPECT_EQ(recorder::engineConfiguration(settings, start).sAutoGravar, QString::fromUtf8(c.expected));
     }
 }
+
+TEST(EngineConfiguration, MmsStationsNamedAtStartUp) {
+    engine::ConfiguracaoMotor configuration;
+    for (const char* caminho : {"http://h/a", "MMSH://h/b", "https://mms.h/c", " mms://h/d"})
+        configuration.cdsListaUrl.push_back(
+            {QString::fromUtf8(caminho), QString::fromUtf8(caminho), {}, {}, {}, {}, {}});
+    const QStringList linhas = recorder::unrecordableStationWarnings(configuration);
+    ASSERT_EQ(linhas.size(), 2);
+    EXPECT_TRUE(linhas[0].contains(QStringLiteral("MMSH://h/b"))) << linhas[0].toStdString();
+    EXPECT_TRUE(linhas[1].contains(QStringLiteral(" mms://h/d"))) << linhas[1].toStdString();
+    EXPECT_TRUE(linhas[0].startsWith(QStringLiteral("Atenção! A rádio ")));
+}
