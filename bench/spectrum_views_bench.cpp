@@ -40,7 +40,7 @@ int main(int argc, char* argv[]) {
     janela.aplicaAlteracao({engine::AlteracaoLista::Adicionada, 0, r});
     janela.show();
     janela.setGravando(true);
-    janela.visoes().TimerSpectrum().stop(); // the ticks are driven here
+    janela.visoes().setTimerSpectrumEnabled(false); // the ticks are driven here
     int quadro = 0;
     janela.spectrum().setFonteFFT([&quadro](quint32, ui::TSpectrumAbout::DadosFFT& dados) {
         for (std::size_t i = 0; i < dados.size(); ++i) {

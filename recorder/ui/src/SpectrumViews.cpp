@@ -3,6 +3,7 @@
 #include "ui/Spectrum3DView.h"
 #include "ui/SpectrumBox.h"
 
+#include <QEvent>
 #include <QMenu>
 
 namespace ui {
@@ -75,6 +76,42 @@ void SpectrumViews::MudarVisualizao1Click() {
         break;
     }
     mostra();
+}
+
+void SpectrumViews::setTimerSpectrumEnabled(bool enabled) {
+    timerEnabled_ = enabled;
+    if (QWidget* janela = pnSpectrumPBox_.window(); janela != watchedWindow_) {
+        if (watchedWindow_)
+            watchedWindow_->removeEventFilter(this);
+        watchedWindow_ = janela;
+        watchedWindow_->installEventFilter(this);
+    }
+    updateTimer();
+}
+
+void SpectrumViews::updateTimer() {
+    const bool shown = watchedWindow_ && watchedWindow_->isVisible() && !watchedWindow_->isMinimized();
+    if (timerEnabled_ && shown) {
+        if (!TimerSpectrum_.isActive())
+            TimerSpectrum_.start();
+    } else {
+        TimerSpectrum_.stop();
+    }
+}
+
+bool SpectrumViews::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watchedWindow_) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::WindowStateChange:
+            updateTimer();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void SpectrumViews::TimerSpectrumTimer() {

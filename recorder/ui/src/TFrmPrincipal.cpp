@@ -514,11 +514,7 @@ void TFrmPrincipal::limpaLog() {
 void TFrmPrincipal::setGravando(bool gravando) {
     gravando_ = gravando;
     bandeja_->setGravando(gravando);
-    if (gravando) {
-        visoes_->TimerSpectrum().start();
-    } else {
-        visoes_->TimerSpectrum().stop();
-    }
+    visoes_->setTimerSpectrumEnabled(gravando);
     BAtivar->setVisible(!gravando);
     BDesativar->setVisible(gravando);
     BFecharGerarNovo->setVisible(gravando);

@@ -452,7 +452,7 @@ void TFrmPrincipalTest::spectrumNoDisplay() {
     w.setEstacoes(lista);
     gravando(w, lista, {true, true});
     auto& spectrum = w.spectrum();
-    QVERIFY(w.visoes().TimerSpectrum().isActive());
+    QVERIFY(w.visoes().timerSpectrumEnabled());
     QList<quint32> pedidos;
     spectrum.setFonteFFT([&](quint32 canal, ui::TSpectrumAbout::DadosFFT& dados) {
         pedidos << canal;
@@ -464,6 +464,7 @@ void TFrmPrincipalTest::spectrumNoDisplay() {
     } else if (janela == QLatin1String("minimised")) {
         w.showMinimized();
     }
+    QCOMPARE(w.visoes().TimerSpectrum().isActive(), desenha);
     w.BAvancarStreamingClick();
     spectrum.TimerSpectrumTimer();
     QCOMPARE(pedidos, desenha ? QList<quint32>{101} : QList<quint32>{});

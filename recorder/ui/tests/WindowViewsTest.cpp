@@ -323,7 +323,7 @@ void WindowViewsTest::semDesenhoComJanelaOculta() {
     TFrmPrincipal w;
     w.visoes().setModoSpectrum(modo);
     gravando(w, 2);
-    QVERIFY(w.visoes().TimerSpectrum().isActive());
+    QVERIFY(w.visoes().timerSpectrumEnabled());
     QList<quint32> pedidos;
     w.spectrum().setFonteFFT([&](quint32 canal, ui::TSpectrumAbout::DadosFFT& d) {
         pedidos << canal;
@@ -335,6 +335,8 @@ void WindowViewsTest::semDesenhoComJanelaOculta() {
     } else if (janela == QLatin1String("minimised")) {
         w.showMinimized();
     }
+    // The timer itself stands still while nothing can be seen.
+    QCOMPARE(w.visoes().TimerSpectrum().isActive(), desenha);
     const QImage antes2D = w.spectrum().quadro();
     const QImage antes3D = w.visoes().spectrum3D().quadro();
     w.visoes().TimerSpectrumTimer();
@@ -343,7 +345,17 @@ void WindowViewsTest::semDesenhoComJanelaOculta() {
     QCOMPARE(w.spectrum().quadro() != antes2D, desenha && modo != 2);
     QCOMPARE(w.visoes().spectrum3D().quadro() != antes3D, desenha && modo == 2);
     w.setGravando(false);
+    QVERIFY(!w.visoes().timerSpectrumEnabled());
     QVERIFY(!w.visoes().TimerSpectrum().isActive());
+    // Shown again while recording, it runs again.
+    if (janela != QLatin1String("shown")) {
+        gravando(w, 2);
+        QVERIFY(!w.visoes().TimerSpectrum().isActive());
+        w.showNormal();
+        QVERIFY(w.visoes().TimerSpectrum().isActive());
+        w.hide();
+        QVERIFY(!w.visoes().TimerSpectrum().isActive());
+    }
 }
 
 void WindowViewsTest::painelDeCoresSalvaAoVoltar() {

@@ -2,8 +2,9 @@
 
 // The display's two spectrum views and the switch between them: ModoSpectrum 0 and 1 show the
 // 2-D bars, 2 the 3-D view; the popup menu of both panels ("Mudar Visualização...") steps
-// 0 -> 1 -> 2 -> 0. TimerSpectrum drives whichever view the mode shows, and neither draws
-// while the window is hidden or minimised. UI thread only.
+// 0 -> 1 -> 2 -> 0. TimerSpectrum drives whichever view the mode shows while it is enabled
+// (recording); it stands still while the window is hidden or minimised, and neither view draws
+// then. UI thread only.
 
 #include <QObject>
 #include <QTimer>
@@ -42,14 +43,23 @@ public:
     // The channel of the station shown, for the 3-D view when it is the one shown.
     void segueCanal(quint32 canal);
     Spectrum3DView& spectrum3D() const { return *Spectrum3D_; }
-    QTimer& TimerSpectrum() { return TimerSpectrum_; }
+    // Enabled while recording; the timer itself runs only while the window is also shown.
+    void setTimerSpectrumEnabled(bool enabled);
+    bool timerSpectrumEnabled() const { return timerEnabled_; }
+    const QTimer& TimerSpectrum() const { return TimerSpectrum_; }
     QMenu& popSpectrum() const { return *popSpectrum_; }
 
 public slots:
     void MudarVisualizao1Click();
     void TimerSpectrumTimer();
 
+protected:
+    // The window shown, hidden, minimised or restored.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void updateTimer();
+
     QWidget& pnSpectrumPBox_;
     SpectrumBox& SpectrumPBox_;
     QWidget& pnSpectrum3D_;
@@ -57,6 +67,8 @@ private:
     CanalExibido canalExibido_;
     int ModoSpectrum_ = 0;
     QTimer TimerSpectrum_;
+    bool timerEnabled_ = false;
+    QWidget* watchedWindow_ = nullptr;
     QMenu* popSpectrum_ = nullptr;
 };
 
