@@ -41,7 +41,7 @@ ProgrammerPanel::ProgrammerPanel(QWidget* parent) : QWidget(parent) {
     cabecalho->setGeometry(0, 0, 505, 22);
     rotulo(cabecalho, "lbListaGravacao", QStringLiteral("  Lista de Gravação"), QRect(0, 0, 180, 22));
     rotulo(cabecalho, "lbBufferizando", QStringLiteral("Bufferizando:"), QRect(200, 0, 90, 22));
-    lbTamanhoBuffer_ = rotulo(cabecalho, "lbTamanhoBuffer", QStringLiteral("0"), QRect(290, 0, 60, 22));
+    lbTamanhoBuffer_ = rotulo(cabecalho, "lbTamanhoBuffer", QStringLiteral("0"), QRect(296, 0, 44, 22));
     rotulo(cabecalho, "lbReconectando", QStringLiteral("Reconectando:"), QRect(340, 0, 112, 22));
     lbTentativas_ = rotulo(cabecalho, "lbTentativas", QStringLiteral("0"), QRect(455, 0, 45, 22));
 
