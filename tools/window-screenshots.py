@@ -10,6 +10,7 @@ tools/install-deps.sh. It starts a loopback fixture of its own; every process it
 stopped by its own id.
 """
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -187,6 +188,11 @@ def main():
         # Diagnostic mode: the program started by a tracer (strace stands for a debugger), recording
         # for a moment so that the log panel has lines.
         noise = noise_source(fx, workdir)
+        # The log panel stays on screen only with the configuration area open (iConfOpen 1).
+        with open(ini, encoding="utf-8", newline="") as f:
+            text = re.sub(r"iConfOpen=\d", "iConfOpen=1", f.read())
+        with open(ini, "w", encoding="utf-8", newline="") as f:
+            f.write(text)
         rec = Recorder(desktop, workdir, ini, 2, prefix=("strace", "-e", "trace=none", "-o", os.devnull))
         rec.wait_state("the diagnostic height", lambda s: s.get("altura") == "770")
         rec.click("BAtivar")

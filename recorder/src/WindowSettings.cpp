@@ -22,8 +22,7 @@ QSlider& tbVolume(const ui::TFrmPrincipal& janela) {
 void applyWindowSettings(ui::TFrmPrincipal& janela, config::Settings& ajustes,
                          const std::vector<engine::Estacao>& estacoes, const common::ErrorLog& erros) {
     // As the settings load: the area's state and the station list.
-    if (!janela.ModoDiagnostico() && ajustes.ConfigAberta == 0)
-        janela.RetraiArea(false);
+    janela.setConfigAberta(ajustes.ConfigAberta);
     janela.setEstacoes(estacoes);
     // The listening switch shows and applies the stored state.
     if (janela.SomAtivo() != (ajustes.SomAtivo == 1 ? 1 : 0))
@@ -42,8 +41,7 @@ void applyWindowSettings(ui::TFrmPrincipal& janela, config::Settings& ajustes,
 
 void storeWindowState(const ui::TFrmPrincipal& janela, config::Settings& ajustes) {
     ajustes.SomAtivo = janela.SomAtivo();
-    if (!janela.ModoDiagnostico())
-        ajustes.ConfigAberta = janela.height() == ui::TFrmPrincipal::kAlturaCompacta ? 0 : 1;
+    ajustes.ConfigAberta = janela.ConfigAberta();
     ajustes.setPosicaoVolume(tbVolume(janela).value());
     ui::recolheAjustes(janela, ajustes);
 }

@@ -19,7 +19,8 @@ class TFrmPrincipal;
 
 namespace recorder {
 
-// In start-up's order: the configuration area retracted when "iConfOpen" is 0, the working
+// In start-up's order: the configuration area's state from "iConfOpen" (0 collapses the window,
+// also in diagnostic mode, so that its log shows only with the area open), the working
 // station list (its first station shown), the listening switch from "iSom", the volume slider
 // from "sVolume" (a text that is not a number is written to the error log and leaves the
 // slider as it is), then the spectrum's view, colours and rows (ui::ligaAjustes, whose colour
@@ -27,7 +28,7 @@ namespace recorder {
 void applyWindowSettings(ui::TFrmPrincipal& janela, config::Settings& ajustes,
                          const std::vector<engine::Estacao>& estacoes, const common::ErrorLog& erros);
 
-// "iSom", "iConfOpen" (kept as loaded in diagnostic mode, whose height says nothing of it),
+// "iSom", "iConfOpen" (the area's state: at the diagnostic height it cannot change),
 // "sVolume" and the spectrum's values from the window.
 void storeWindowState(const ui::TFrmPrincipal& janela, config::Settings& ajustes);
 

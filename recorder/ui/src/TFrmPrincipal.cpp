@@ -461,6 +461,12 @@ void TFrmPrincipal::BConfigArqClick() {
     RetraiArea(true);
 }
 
+void TFrmPrincipal::setConfigAberta(int aberta) {
+    ConfigAberta_ = aberta == 0 ? 0 : 1;
+    if (ConfigAberta_ == 0)
+        RetraiArea(false);
+}
+
 void TFrmPrincipal::CarregaControlesConfiguracao() {
     PConfiguracaoArquivo->CarregaControlesConfiguracao();
     if (const config::Settings* ajustes = PConfiguracaoArquivo->settings())

@@ -64,6 +64,9 @@ public:
     int IndiceStreamingAtual() const { return IndiceStreamingAtual_; }
     bool ModoDiagnostico() const { return ModoDiagnostico_; }
     int ConfigAberta() const { return ConfigAberta_; }
+    // The stored state ("iConfOpen") at start-up: 0 collapses the window at once, without the
+    // animation, also in diagnostic mode; 1 leaves the area open.
+    void setConfigAberta(int aberta);
     int SomAtivo() const { return SomAtivo_; }
     float NivelVolume() const { return NivelVolume_; }
     bool gravando() const { return gravando_; }
