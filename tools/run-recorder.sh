@@ -54,7 +54,8 @@ fi
     printf 'iTempoEspera1=9\r\niTempoEspera2=425\r\niTempoEspera3=10\r\niSpectrum=0\r\n'
     printf 'iCorR=190\r\niCorG=70\r\niCorB=100\r\niLimite=20\r\niCorPico=clRed\r\n'
     # Copy mode: the MP3 station's stream already is 128 kbit/s at 44 100 Hz, so its files are
-    # the stream's own frames ("COPY:" in the log); the Ogg one is encoded ("ENCODE CMD:").
+    # the stream's own frames ("COPY:" in the log); the Ogg one asks for 96 kbit/s of a 128 kbit/s
+    # stream, so it is encoded ("NO COPY:", "ENCODE CMD:").
     printf 'sCopiaDireta=S\r\n'
     printf '[URL]\r\nnoStreaming=2\r\n'
     printf 'sDescricao0=Demo MP3\r\nsUrl0=%s\r\nsLocal0=%s\r\nsBackup0=%s\r\n' \

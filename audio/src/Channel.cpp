@@ -356,6 +356,7 @@ void Channel::runDecode() {
         {
             std::lock_guard route(routeMutex_);
             packetFeed_ = feed_.load(); // for the sound decoded while opening
+            retiredFeeds_.clear();
         }
         decoder_.deliverPending();
         rc = decoder_.decodeNext();

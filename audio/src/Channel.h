@@ -190,9 +190,12 @@ private:
     // The copy of the stream's own packets; routeMutex_ makes each packet's way (copied, held,
     // decoded into which feed) one decision against the starts and stops of files.
     std::mutex routeMutex_;
-    StreamCopy copy_{setup_.log, 10.0};                  // held as long as the encoder feed holds sound
-    std::atomic<bool> copying_{false};                   // a copy file is being written
-    EncoderFeed* packetFeed_ = nullptr;                  // decode thread: where this packet's sound goes
+    StreamCopy copy_{setup_.log, 10.0}; // held as long as the encoder feed holds sound
+    std::atomic<bool> copying_{false};  // a copy file is being written
+    EncoderFeed* packetFeed_ = nullptr; // decode thread: where this packet's sound goes
+    // Feeds a copy replaced: the decode thread may still push the packet it routed there; it
+    // frees them at its next routing (guarded by routeMutex_).
+    std::vector<std::unique_ptr<EncoderFeed>> retiredFeeds_;
     mutable std::atomic<std::int64_t> spectrumAsked_{0}; // steady ns of the latest fft() call
 
     mutable std::mutex headerMutex_;

@@ -35,6 +35,7 @@ bool Channel::streamPacket(const AVPacket& packet, std::vector<PacketPtr>& decod
     std::lock_guard route(routeMutex_);
     copy_.offer(packet, decodeFirst);
     packetFeed_ = feed_.load();
+    retiredFeeds_.clear(); // no sound routed to them is pushed any more
     return soundWanted() || !decodeFirst.empty();
 }
 
@@ -77,7 +78,6 @@ bool Channel::startCopy(const std::string& path, const CopyTags& tags) {
         setLastError(ErrorHandle);
         return false;
     }
-    std::unique_ptr<EncoderFeed> unused;
     {
         std::lock_guard route(routeMutex_);
         if (copying_ || encoderRunning()) {
@@ -90,12 +90,13 @@ bool Channel::startCopy(const std::string& path, const CopyTags& tags) {
         std::lock_guard lock(stateMutex_);
         copying_ = true;
         // No encoder: its held sound is the copy's held packets, and nothing is decoded for it.
-        unused = std::move(feedOwner_);
-        droppedEarlier_ += unused ? unused->droppedFrames() : 0;
+        if (feedOwner_) {
+            droppedEarlier_ += feedOwner_->droppedFrames();
+            retiredFeeds_.push_back(std::move(feedOwner_));
+        }
         feed_ = nullptr;
     }
     stateChanged_.notify_all();
-    unused.reset();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "CopyFile.h"
 
 #include "Mp3Frame.h"
+#include "OggCopyFile.h"
 #include "audio/Errors.h"
 
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace audio::detail {
 
@@ -94,7 +96,7 @@ bool writeAll(int fd, const void* data, std::size_t length) {
 // MP3: the tag, then every whole frame as it came.
 class Mp3CopyFile final : public CopyFile {
 public:
-    explicit Mp3CopyFile(int fd) : fd_(fd) {}
+    Mp3CopyFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
     ~Mp3CopyFile() override { finish(); }
 
     bool write(const AVPacket& packet) override {
@@ -107,6 +109,7 @@ public:
             return true;
         }
         // Unbuffered: what a crash leaves is every frame written before it.
+        ++written_;
         return writeAll(fd_, packet.data, static_cast<std::size_t>(packet.size));
     }
     bool finish() override {
@@ -114,6 +117,9 @@ public:
             return true;
         }
         const bool ok = ::close(fd_) == 0;
+        if (written_ == 0) {
+            emptyIfNoFrame(path_);
+        }
         fd_ = -1;
         return ok;
     }
@@ -121,10 +127,20 @@ public:
 
 private:
     int fd_;
+    const std::string path_;
+    std::uint64_t written_ = 0;
     std::uint64_t leftOut_ = 0;
 };
 
 } // namespace
+
+void emptyIfNoFrame(const std::string& path) {
+    // A file of headers alone is no recording: left empty, it is deleted like an encoder's empty
+    // file (the engine's close).
+    if (::truncate(path.c_str(), 0) != 0) {
+        // Nothing more to do: the file stays as written.
+    }
+}
 
 std::string id3v2Tag(const std::string& title, const std::string& artist) {
     const std::string frames = textFrame("TIT2", title) + textFrame("TPE1", artist);
@@ -137,7 +153,7 @@ std::string id3v2Tag(const std::string& title, const std::string& artist) {
 }
 
 bool CopyFile::copies(AVCodecID codec) {
-    return codec == AV_CODEC_ID_MP3;
+    return codec == AV_CODEC_ID_MP3 || codec == AV_CODEC_ID_VORBIS || codec == AV_CODEC_ID_OPUS;
 }
 
 std::unique_ptr<CopyFile> CopyFile::create(const CopiedStream& stream, const std::string& path,
@@ -146,6 +162,9 @@ std::unique_ptr<CopyFile> CopyFile::create(const CopiedStream& stream, const std
         why = std::string("no copy of ") + avcodec_get_name(stream.codec) + " streams";
         setLastError(ErrorNotAvailable);
         return nullptr;
+    }
+    if (stream.codec != AV_CODEC_ID_MP3) {
+        return createOggCopyFile(stream, path, tags, why);
     }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -160,7 +179,7 @@ std::unique_ptr<CopyFile> CopyFile::create(const CopiedStream& stream, const std
         setLastError(ErrorCreate);
         return nullptr;
     }
-    return std::make_unique<Mp3CopyFile>(fd);
+    return std::make_unique<Mp3CopyFile>(fd, path);
 }
 
 } // namespace audio::detail

@@ -10,6 +10,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace audio::detail {
 
@@ -19,6 +21,8 @@ struct CopiedStream {
     int sampleRate = 0;
     int channels = 0;
     AVRational timeBase{1, 1};
+    std::shared_ptr<const AVCodecParameters> parameters;       // with the stream's own headers
+    std::vector<std::pair<std::string, std::string>> comments; // the stream's own tags
 };
 
 class CopyFile {
@@ -39,6 +43,9 @@ public:
     static std::unique_ptr<CopyFile> create(const CopiedStream& stream, const std::string& path,
                                             const CopyTags& tags, std::string& why);
 };
+
+// A copy closed without a single frame is made empty (headers alone are no recording).
+void emptyIfNoFrame(const std::string& path);
 
 // The ID3v2.3 tag the MP3 encoder writes: title (TIT2) and artist (TPE1), in ISO-8859-1 when the
 // texts are ASCII, in UTF-16 with a byte-order mark otherwise. Texts are UTF-8.

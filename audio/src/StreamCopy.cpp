@@ -17,9 +17,22 @@ StreamCopy::~StreamCopy() {
 void StreamCopy::setStream(const AVStream& stream, const std::vector<PacketPtr>& opening) {
     std::lock_guard lock(mutex_);
     const AVCodecParameters& p = *stream.codecpar;
-    stream_ = CopiedStream{p.codec_id, p.sample_rate, p.ch_layout.nb_channels, stream.time_base};
+    stream_ = CopiedStream{p.codec_id, p.sample_rate, p.ch_layout.nb_channels, stream.time_base, {}, {}};
+    AVCodecParameters* copy = avcodec_parameters_alloc();
+    if (copy && avcodec_parameters_copy(copy, &p) >= 0) {
+        stream_->parameters = std::shared_ptr<const AVCodecParameters>(copy, [](const AVCodecParameters* c) {
+            avcodec_parameters_free(const_cast<AVCodecParameters**>(&c));
+        });
+    } else {
+        avcodec_parameters_free(&copy);
+    }
+    for (const AVDictionaryEntry* e = nullptr;
+         (e = av_dict_get(stream.metadata, "", e, AV_DICT_IGNORE_SUFFIX));) {
+        stream_->comments.emplace_back(e->key, e->value);
+    }
     codecName_ = avcodec_get_name(p.codec_id);
-    nominalBitrate_ = static_cast<int>((p.bit_rate + 500) / 1000);
+    // Vorbis headers carry a nominal rate; what the demuxers estimate for the others is none.
+    nominalBitrate_ = p.codec_id == AV_CODEC_ID_VORBIS ? static_cast<int>((p.bit_rate + 500) / 1000) : 0;
     for (const PacketPtr& packet : opening) {
         noteShape(*packet);
     }

@@ -5,6 +5,10 @@ namespace engine {
 QString CodecCopiado(const QString& formato) {
     if (formato == QLatin1String("MP3"))
         return QStringLiteral("mp3");
+    if (formato == QLatin1String("OGG"))
+        return QStringLiteral("vorbis");
+    if (formato == QLatin1String("OPUS"))
+        return QStringLiteral("opus");
     return {};
 }
 

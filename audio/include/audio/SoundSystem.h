@@ -37,7 +37,8 @@ struct StreamFormat {
     std::string codec;  // FFmpeg's codec name: "mp3", "aac", "vorbis", "opus", ...
     int sampleRate = 0; // Hz
     // kbit/s. MP3: the frames' rate while it stays the same (0 once it varies within about a
-    // second of frames); other codecs: the nominal rate of the headers, else "icy-br"; 0 unknown.
+    // second of frames); Vorbis: the nominal rate of its headers, else "icy-br"; other codecs:
+    // "icy-br"; 0 unknown.
     int bitrate = 0;
 };
 
@@ -156,7 +157,8 @@ public:
     std::optional<StreamFormat> streamFormat(Handle channel) const;
     // Instead of an encoder: writes the stream's own frames, undecoded, to a new file at path
     // (which must not exist), in the form the recorder's encoder of that format writes, with the
-    // tags. Only codecs the layer can copy (MP3); anything else fails with ErrorNotAvailable.
+    // tags. Only codecs the layer can copy (MP3, Vorbis and Opus, the last two into Ogg with a
+    // fresh serial and granules from 0); anything else fails with ErrorNotAvailable.
     // What came since the previous file ended (stopEncoder) is written first, as with an
     // encoder; stopEncoder ends the file and encoderRunning tells whether it is being written.
     // While a channel is copied it decodes only what is heard (volume above 0) or shown (fft

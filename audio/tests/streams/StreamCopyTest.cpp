@@ -51,11 +51,14 @@ Demuxed demux(const std::string& path) {
     if (avformat_find_stream_info(format, nullptr) >= 0 && format->nb_streams > 0) {
         d.codec = avcodec_get_name(format->streams[0]->codecpar->codec_id);
         d.sampleRate = format->streams[0]->codecpar->sample_rate;
-        if (const AVDictionaryEntry* t = av_dict_get(format->metadata, "title", nullptr, 0)) {
-            d.title = t->value;
-        }
-        if (const AVDictionaryEntry* a = av_dict_get(format->metadata, "artist", nullptr, 0)) {
-            d.artist = a->value;
+        // MP3 tags are the file's, Ogg comments its stream's.
+        for (const AVDictionary* tags : {format->metadata, format->streams[0]->metadata}) {
+            if (const AVDictionaryEntry* t = av_dict_get(tags, "title", nullptr, 0)) {
+                d.title = t->value;
+            }
+            if (const AVDictionaryEntry* a = av_dict_get(tags, "artist", nullptr, 0)) {
+                d.artist = a->value;
+            }
         }
         AVPacket* packet = av_packet_alloc();
         while (av_read_frame(format, packet) >= 0) {
@@ -71,13 +74,12 @@ Demuxed demux(const std::string& path) {
 // Another listener of the same mount: every MP3 frame the server sends it, in order.
 class Listener {
 public:
-    explicit Listener(const std::string& url) {
-        thread_ = std::thread([this, url] {
+    Listener(const std::string& url, const char* demuxer) {
+        thread_ = std::thread([this, url, demuxer] {
             AVFormatContext* format = nullptr;
             AVDictionary* options = nullptr;
             av_dict_set(&options, "icy", "0", 0);
-            const AVInputFormat* mp3 = av_find_input_format("mp3");
-            if (avformat_open_input(&format, url.c_str(), mp3, &options) < 0) {
+            if (avformat_open_input(&format, url.c_str(), av_find_input_format(demuxer), &options) < 0) {
                 av_dict_free(&options);
                 failed_ = true;
                 return;
@@ -155,14 +157,27 @@ TEST(StreamCopy, TheLayerSaysWhatEachStreamIs) {
     EXPECT_FALSE(sound.streamFormat(12345).has_value());
 }
 
-TEST(StreamCopy, ThreeCutsHoldEveryFrameOnceWithTheEncodersTags) {
+struct CopyCase {
+    const char* kind; // the test's own mount: white noise, no two frames alike
+    const char* demuxer;
+    const char* extension;
+    const char* codec;
+    int sampleRate;
+    std::string tagStart; // how the file begins
+};
+
+class CopyKinds : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(CopyKinds, ThreeCutsHoldEveryFrameOnceWithTheEncodersTags) {
+    const CopyCase c = GetParam();
+    const std::string mount = std::string("copy_") + c.extension;
     const fixture::LoopbackFixture servers;
     ASSERT_TRUE(servers.available());
-    const std::string url = servers.startSource("copy_noise", "noise");
+    const std::string url = servers.startSource(mount, c.kind);
     ASSERT_FALSE(url.empty());
     // The reference listener comes first: the server's burst to the channel lies within what it
     // receives.
-    Listener reference(url);
+    Listener reference(url, c.demuxer);
     ASSERT_TRUE(waitFor([&] { return reference.failed() || reference.packets().size() > 20; }, 15s));
     ASSERT_FALSE(reference.failed());
 
@@ -171,11 +186,11 @@ TEST(StreamCopy, ThreeCutsHoldEveryFrameOnceWithTheEncodersTags) {
     const audio::Handle channel = openLikeTheRecorder(sound, url);
     ASSERT_NE(channel, 0u) << audio::lastError();
 
-    const fs::path dir = scratchDir("copy-cuts");
+    const fs::path dir = scratchDir("copy-cuts-" + std::string(c.extension));
     const audio::CopyTags tags{"Rádio Cópia", "Rádio Cópia"};
     std::vector<std::string> files;
     for (int i = 0; i < 4; ++i) {
-        files.push_back((dir / ("take" + std::to_string(i) + ".mp3")).string());
+        files.push_back((dir / ("take" + std::to_string(i) + "." + c.extension)).string());
         ASSERT_TRUE(sound.startCopy(channel, files.back(), tags)) << audio::lastError();
         EXPECT_TRUE(sound.encoderRunning(channel));
         // An existing file is never written over, and one copy runs at a time.
@@ -194,10 +209,10 @@ TEST(StreamCopy, ThreeCutsHoldEveryFrameOnceWithTheEncodersTags) {
     std::vector<std::string> copied;
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
-        EXPECT_EQ(readAll(file).substr(0, 4), std::string("ID3\x03", 4));
+        EXPECT_EQ(readAll(file).substr(0, c.tagStart.size()), c.tagStart);
         const Demuxed d = demux(file);
-        EXPECT_EQ(d.codec, "mp3");
-        EXPECT_EQ(d.sampleRate, 44100);
+        EXPECT_EQ(d.codec, c.codec);
+        EXPECT_EQ(d.sampleRate, c.sampleRate);
         EXPECT_EQ(d.title, "Rádio Cópia");
         EXPECT_EQ(d.artist, "Rádio Cópia");
         EXPECT_GT(d.packets.size(), 20u);
@@ -224,8 +239,15 @@ TEST(StreamCopy, ThreeCutsHoldEveryFrameOnceWithTheEncodersTags) {
         ++same;
     }
     EXPECT_EQ(same, copied.size()) << "frame " << same << " of " << copied.size() << " differs";
-    servers.stopSource("copy_noise");
+    servers.stopSource(mount);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    StreamCopy, CopyKinds,
+    ::testing::Values(CopyCase{"noise", "mp3", "mp3", "mp3", 44100, std::string("ID3\x03", 4)},
+                      CopyCase{"noise-ogg", "ogg", "ogg", "vorbis", 44100, "OggS"},
+                      CopyCase{"noise-opus", "ogg", "opus", "opus", 48000, "OggS"}),
+    [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.extension); });
 
 TEST(StreamCopy, CodecsNotCopiedAreRefusedAndLeaveNoFile) {
     const fixture::LoopbackFixture servers;
@@ -233,7 +255,7 @@ TEST(StreamCopy, CodecsNotCopiedAreRefusedAndLeaveNoFile) {
     audio::SoundSystem sound;
     ASSERT_TRUE(sound.init({.forceSilentOutput = true}));
     const fs::path dir = scratchDir("copy-refused");
-    for (const char* address : {"OGG", "OPUS", "AAC"}) {
+    for (const char* address : {"AAC"}) {
         SCOPED_TRACE(address);
         const audio::Handle channel = openLikeTheRecorder(sound, servers.url(address));
         ASSERT_NE(channel, 0u);

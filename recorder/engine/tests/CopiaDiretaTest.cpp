@@ -27,10 +27,15 @@ TEST(DecideCopia, CopiedOnlyWhenCodecRateAndBitRateAllMatch) {
         {"bit rate not a number", "MP3", "128k", "44100", mp3, false},
         {"empty bit rate and unknown stream rate", "MP3", "", "44100", audio::StreamFormat{"mp3", 44100, 0},
          false},
+        {"Ogg Vorbis", "OGG", "128", "44100", audio::StreamFormat{"vorbis", 44100, 128}, true},
+        {"Ogg Vorbis at another rate", "OGG", "96", "44100", audio::StreamFormat{"vorbis", 44100, 128},
+         false},
+        {"Opus", "OPUS", "96", "48000", audio::StreamFormat{"opus", 48000, 96}, true},
+        {"Opus without a known bit rate", "OPUS", "96", "48000", audio::StreamFormat{"opus", 48000, 0},
+         false},
+        {"Vorbis asked as Opus", "OPUS", "128", "44100", audio::StreamFormat{"vorbis", 44100, 128}, false},
         // Formats this build does not copy are encoded whatever their stream.
         {"AAC", "AAC", "128", "44100", audio::StreamFormat{"aac", 44100, 128}, false},
-        {"OGG", "OGG", "128", "44100", audio::StreamFormat{"vorbis", 44100, 128}, false},
-        {"OPUS", "OPUS", "96", "48000", audio::StreamFormat{"opus", 48000, 96}, false},
     };
     for (const auto& c : casos) {
         const DecisaoCopia d = DecideCopia(QString::fromUtf8(c.formato), QString::fromUtf8(c.bitrate),

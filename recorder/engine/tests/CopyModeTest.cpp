@@ -36,11 +36,12 @@ constexpr double kVelocidade = 10.0;
 
 // What FFmpeg's probe says of a file: "codec_name=mp3", "sample_rate=44100", "TAG:title=...".
 QStringList sonda(const QString& arquivo) {
-    Programa p(QStringLiteral("ffprobe"),
-               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                QStringLiteral("stream=codec_name,sample_rate:format_tags=title,artist"),
-                QStringLiteral("-of"), QStringLiteral("default=nw=1"), arquivo},
-               Programa::Erros::Descartados);
+    Programa p(
+        QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+         QStringLiteral("stream=codec_name,sample_rate:stream_tags=title,artist:format_tags=title,artist"),
+         QStringLiteral("-of"), QStringLiteral("default=nw=1"), arquivo},
+        Programa::Erros::Descartados);
     if (!p.espera(30'000) || p.codigoSaida() != 0)
         return {};
     return QString::fromUtf8(p.saida()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -149,7 +150,8 @@ protected:
     }
     void TearDown() override { som.free(); }
 
-    Estacao estacao(const QString& nome, const std::string& url, const char* bitrate, const char* sr) {
+    Estacao estacao(const QString& nome, const std::string& url, const char* bitrate, const char* sr,
+                    const char* formato = "MP3") {
         Estacao e;
         e.Descricao = nome;
         e.Caminho = QString::fromStdString(url);
@@ -157,7 +159,7 @@ protected:
         e.Backup = tmp.filePath(nome + QStringLiteral("-backup"));
         e.Bitrate = QString::fromUtf8(bitrate);
         e.Samplerate = QString::fromUtf8(sr);
-        e.Formato = QStringLiteral("MP3");
+        e.Formato = QString::fromUtf8(formato);
         QDir().mkpath(e.Local);
         QDir().mkpath(e.Backup);
         return e;
@@ -197,7 +199,9 @@ TEST_F(CopyModeTest, MatchingStationIsCopiedOthersAreEncoded) {
     const std::string mp3 = servidores.url("MP3");
     Bancada b(config({estacao(QStringLiteral("copia"), mp3, "128", "44100"),
                       estacao(QStringLiteral("taxa"), mp3, "64", "44100"),
-                      estacao(QStringLiteral("amostra"), mp3, "128", "48000")},
+                      estacao(QStringLiteral("amostra"), mp3, "128", "48000"),
+                      // Ogg Vorbis at a nominal 128 kbit/s and 44 100 Hz.
+                      estacao(QStringLiteral("vorbis"), servidores.url("OGG"), "128", "44100", "OGG")},
                      "S"),
               camada, kVelocidade);
     b.antesDeDestruir = [this] {
@@ -206,7 +210,7 @@ TEST_F(CopyModeTest, MatchingStationIsCopiedOthersAreEncoded) {
     b.chama(&Motor::BDesativarClick);
     ASSERT_TRUE(espera(
         [&] {
-            for (const char* n : {"copia", "taxa", "amostra"})
+            for (const char* n : {"copia", "taxa", "amostra", "vorbis"})
                 if (finais(pasta(QString::fromLatin1(n))).size() < 2)
                     return false;
             return true;
@@ -224,23 +228,25 @@ TEST_F(CopyModeTest, MatchingStationIsCopiedOthersAreEncoded) {
                 return true;
         return false;
     };
-    for (const char* n : {"copia", "taxa", "amostra"}) {
+    for (const char* n : {"copia", "taxa", "amostra", "vorbis"}) {
         const QString nome = QString::fromLatin1(n);
         SCOPED_TRACE(n);
-        const bool copiada = nome == QLatin1String("copia");
+        const bool copiada = nome == QLatin1String("copia") || nome == QLatin1String("vorbis");
+        const bool ogg = nome == QLatin1String("vorbis");
         const QStringList f = finais(pasta(nome));
         ASSERT_GE(f.size(), 2);
         for (const QString& arquivo : f) {
             const QString caminho = pasta(nome) + QLatin1Char('/') + arquivo;
-            const QString provisorio =
-                pasta(nome) + QLatin1Char('/') + arquivo.left(10) + QStringLiteral(".mp3");
+            const QString provisorio = pasta(nome) + QLatin1Char('/') + arquivo.left(10) +
+                                       (ogg ? QStringLiteral(".ogg") : QStringLiteral(".mp3"));
             EXPECT_EQ(feitoPor(copias, provisorio), copiada) << arquivo.toStdString();
             EXPECT_EQ(feitoPor(encodes, provisorio), !copiada) << arquivo.toStdString();
             // The same names, final names and backup copies as encoded files.
             EXPECT_EQ(le(caminho), le(pasta(nome) + QStringLiteral("-backup/") + arquivo));
             EXPECT_GE(segundosDecodificados(caminho), 0.0) << arquivo.toStdString();
             const QStringList s = sonda(caminho);
-            EXPECT_TRUE(s.contains(QStringLiteral("codec_name=mp3")))
+            EXPECT_TRUE(
+                s.contains(ogg ? QStringLiteral("codec_name=vorbis") : QStringLiteral("codec_name=mp3")))
                 << s.join(QLatin1Char(' ')).toStdString();
             if (copiada) { // the stream's own rate (the encoder picks its own for 64 kbit/s)
                 EXPECT_TRUE(s.contains(QStringLiteral("sample_rate=44100")))

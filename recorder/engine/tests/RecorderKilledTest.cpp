@@ -169,8 +169,9 @@ TEST(RecorderKilledTest, EncodersFinishTheirFilesWhenTheRecorderIsKilled) {
     }
 }
 
-// Copy mode: the file being copied when the recorder is killed holds every whole frame written
-// before the kill; the next start gives it its final name, and it plays without an error.
+// Copy mode (MP3 and Ogg Vorbis): the file being copied when the recorder is killed holds every
+// whole frame written before the kill; the next start gives it its final name, and it plays
+// without an error.
 TEST(RecorderKilledTest, CopiedFileLeftByAKillIsRecoveredAndPlays) {
     const fixture::LoopbackFixture servidores;
     ASSERT_TRUE(servidores.available());
@@ -182,14 +183,30 @@ TEST(RecorderKilledTest, CopiedFileLeftByAKillIsRecoveredAndPlays) {
     ASSERT_TRUE(QDir().mkpath(programa));
     ASSERT_TRUE(QFile::link(bin + QStringLiteral("/Encoders"), programa + QStringLiteral("/Encoders")));
     ASSERT_TRUE(QFile::copy(bin + QStringLiteral("/Audivane"), programa + QStringLiteral("/Audivane")));
-    const QString local = tmp.filePath(QStringLiteral("copia"));
-    ASSERT_TRUE(QDir().mkpath(local));
-    // The mount sends MP3 at 128 kbit/s and 44 100 Hz: what the station asks for.
-    const QString ini =
-        QStringLiteral("[Configuracao]\r\nsAutoGravar=N\r\niTempoGravar=10\r\nsCopiaDireta=S\r\n"
-                       "[URL]\r\nnoStreaming=1\r\nsDescricao0=copia\r\nsUrl0=%1\r\nsLocal0=%2\r\n"
-                       "sBitrate0=128\r\nsSamplerate0=44100\r\nsFormato0=MP3\r\n")
-            .arg(QString::fromStdString(servidores.url("MP3")), local);
+    // Each mount sends what its station asks for: 128 kbit/s at 44 100 Hz.
+    struct Copiada {
+        const char* nome;
+        const char* mount;
+        const char* formato;
+        QByteArray inicio; // how the copy begins
+        QString arquivo{};
+        qint64 tamanho = 0;
+    };
+    std::vector<Copiada> estacoes{{"copia", "MP3", "MP3", QByteArray("ID3\x03")},
+                                  {"vorbis", "OGG", "OGG", QByteArray("OggS")}};
+    QString ini = QStringLiteral("[Configuracao]\r\nsAutoGravar=N\r\niTempoGravar=10\r\nsCopiaDireta=S\r\n"
+                                 "[URL]\r\nnoStreaming=%1\r\n")
+                      .arg(estacoes.size());
+    for (std::size_t i = 0; i < estacoes.size(); ++i) {
+        const QString local = tmp.filePath(QString::fromLatin1(estacoes[i].nome));
+        ASSERT_TRUE(QDir().mkpath(local));
+        ini += QStringLiteral("sDescricao%1=%2\r\nsUrl%1=%3\r\nsLocal%1=%4\r\nsBitrate%1=128\r\n"
+                              "sSamplerate%1=44100\r\nsFormato%1=%5\r\n")
+                   .arg(i)
+                   .arg(QString::fromLatin1(estacoes[i].nome),
+                        QString::fromStdString(servidores.url(estacoes[i].mount)), local,
+                        QString::fromLatin1(estacoes[i].formato));
+    }
     const QString caminhoIni = tmp.filePath(QStringLiteral("Audivane.ini"));
     {
         QFile f(caminhoIni);
@@ -199,37 +216,43 @@ TEST(RecorderKilledTest, CopiedFileLeftByAKillIsRecoveredAndPlays) {
     Programa p(programa + QStringLiteral("/Audivane"), {QStringLiteral("--headless"), QStringLiteral("--ini"),
                                                         caminhoIni, QStringLiteral("--assume-online")});
     ASSERT_TRUE(p.iniciado());
-    QString arquivo;
     ASSERT_TRUE(espera(
         [&] {
-            const QStringList prov = provisorios(local);
-            if (prov.size() != 1 || QFileInfo(local + QLatin1Char('/') + prov[0]).size() < 40'000)
-                return false;
-            arquivo = local + QLatin1Char('/') + prov[0];
+            for (Copiada& e : estacoes) {
+                const QString local = tmp.filePath(QString::fromLatin1(e.nome));
+                const QStringList prov = provisorios(local);
+                if (prov.size() != 1 || QFileInfo(local + QLatin1Char('/') + prov[0]).size() < 40'000)
+                    return false;
+                e.arquivo = local + QLatin1Char('/') + prov[0];
+            }
             return true;
         },
         60'000))
         << p.saida().toStdString();
     p.sinal(SIGKILL);
     ASSERT_TRUE(p.espera(10'000));
-    // No encoder was left behind to finish it: the file is what the recorder itself wrote.
+    // No encoder was left behind to finish them: the files are what the recorder itself wrote.
     EXPECT_TRUE(filhos().empty());
-    const qint64 tamanho = QFileInfo(arquivo).size();
-    EXPECT_GE(tamanho, 40'000);
-    EXPECT_TRUE(le(arquivo).startsWith("ID3\x03")) << "the copy's tag";
+    for (Copiada& e : estacoes) {
+        e.tamanho = QFileInfo(e.arquivo).size();
+        EXPECT_GE(e.tamanho, 40'000) << e.nome;
+        EXPECT_TRUE(le(e.arquivo).startsWith(e.inicio)) << e.nome;
+    }
 
-    // The next start names it (provisional files this old count as left by a crash).
+    // The next start names them (provisional files this old count as left by a crash).
     audio::SoundSystem som;
     audio::Settings s;
     s.forceSilentOutput = true;
     ASSERT_TRUE(som.init(s));
     engine::SoundSystemLayer camada(som);
     engine::ConfiguracaoMotor c;
-    engine::Estacao e;
-    e.Descricao = QStringLiteral("copia");
-    e.Local = local;
-    e.Formato = QStringLiteral("MP3");
-    c.cdsListaUrl = {e};
+    for (const Copiada& e : estacoes) {
+        engine::Estacao estacao;
+        estacao.Descricao = QString::fromLatin1(e.nome);
+        estacao.Local = tmp.filePath(QString::fromLatin1(e.nome));
+        estacao.Formato = QString::fromLatin1(e.formato);
+        c.cdsListaUrl.push_back(estacao);
+    }
     c.pastaPrograma = programa;
     c.idadeRecuperacaoMs = 0;
     {
@@ -237,14 +260,23 @@ TEST(RecorderKilledTest, CopiedFileLeftByAKillIsRecoveredAndPlays) {
         b.antesDeDestruir = [&som] {
             som.free();
         };
-        ASSERT_TRUE(espera([&] { return b.logContem(QStringLiteral("## RECUPERADO ")); }, 30'000));
+        ASSERT_TRUE(espera(
+            [&] {
+                for (const Copiada& e : estacoes)
+                    if (finais(tmp.filePath(QString::fromLatin1(e.nome))).size() != 1)
+                        return false;
+                return true;
+            },
+            30'000));
     }
-    const QStringList f = finais(local);
-    ASSERT_EQ(f.size(), 1);
-    const QString final = local + QLatin1Char('/') + f[0];
-    EXPECT_EQ(QFileInfo(final).size(), tamanho);
-    const Decodificado d = decodifica(final);
-    EXPECT_TRUE(d.erros.isEmpty()) << d.erros.toStdString();
-    // 40 000 bytes of 128 kbit/s: more than two seconds of sound.
-    EXPECT_GT(d.segundos, 2.0);
+    for (const Copiada& e : estacoes) {
+        SCOPED_TRACE(e.nome);
+        const QString local = tmp.filePath(QString::fromLatin1(e.nome));
+        const QString final = local + QLatin1Char('/') + finais(local).value(0);
+        EXPECT_EQ(QFileInfo(final).size(), e.tamanho);
+        const Decodificado d = decodifica(final);
+        EXPECT_TRUE(d.erros.isEmpty()) << d.erros.toStdString();
+        // 40 000 bytes of 128 kbit/s: more than two seconds of sound.
+        EXPECT_GT(d.segundos, 2.0);
+    }
 }

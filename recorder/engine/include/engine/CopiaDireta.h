@@ -2,7 +2,9 @@
 
 // Copy mode (setting "sCopiaDireta" = "S"): a file is the stream's own frames, not a second
 // encoding, when the stream already is what its station asks for: the codec of its format
-// ("MP3" → mp3), its sample rate, and its bit rate (MP3: the frames' rate, constant). Made at
+// ("MP3" → mp3, "OGG" → vorbis, "OPUS" → opus), its sample rate, and its bit rate (MP3: the
+// frames' rate, constant; Vorbis: the nominal rate of its headers, else "icy-br"; Opus:
+// "icy-br"). Made at
 // every file start, so a station whose stream changes is encoded from its next file, and copied
 // again once it matches. Formats not listed by CodecCopiado are always encoded.
 
@@ -14,8 +16,8 @@
 
 namespace engine {
 
-// The codec a file of this format is copied from ("MP3" → "mp3"); empty for a format that is
-// always encoded.
+// The codec a file of this format is copied from ("MP3" → "mp3", "OGG" → "vorbis", "OPUS" →
+// "opus"); empty for a format that is always encoded ("AAC" among them).
 QString CodecCopiado(const QString& formato);
 
 struct DecisaoCopia {
