@@ -1,5 +1,6 @@
 #include "CopyFile.h"
 
+#include "M4aCopyFile.h"
 #include "Mp3Frame.h"
 #include "OggCopyFile.h"
 #include "audio/Errors.h"
@@ -153,7 +154,8 @@ std::string id3v2Tag(const std::string& title, const std::string& artist) {
 }
 
 bool CopyFile::copies(AVCodecID codec) {
-    return codec == AV_CODEC_ID_MP3 || codec == AV_CODEC_ID_VORBIS || codec == AV_CODEC_ID_OPUS;
+    return codec == AV_CODEC_ID_MP3 || codec == AV_CODEC_ID_VORBIS || codec == AV_CODEC_ID_OPUS ||
+           codec == AV_CODEC_ID_AAC;
 }
 
 std::unique_ptr<CopyFile> CopyFile::create(const CopiedStream& stream, const std::string& path,
@@ -162,6 +164,9 @@ std::unique_ptr<CopyFile> CopyFile::create(const CopiedStream& stream, const std
         why = std::string("no copy of ") + avcodec_get_name(stream.codec) + " streams";
         setLastError(ErrorNotAvailable);
         return nullptr;
+    }
+    if (stream.codec == AV_CODEC_ID_AAC) {
+        return createM4aCopyFile(stream, path, tags, why);
     }
     if (stream.codec != AV_CODEC_ID_MP3) {
         return createOggCopyFile(stream, path, tags, why);

@@ -23,6 +23,7 @@ struct CopiedStream {
     AVRational timeBase{1, 1};
     std::shared_ptr<const AVCodecParameters> parameters;       // with the stream's own headers
     std::vector<std::pair<std::string, std::string>> comments; // the stream's own tags
+    std::vector<std::uint8_t> adtsHeader;                      // AAC: the latest frame's header
 };
 
 class CopyFile {

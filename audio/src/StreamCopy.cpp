@@ -17,7 +17,7 @@ StreamCopy::~StreamCopy() {
 void StreamCopy::setStream(const AVStream& stream, const std::vector<PacketPtr>& opening) {
     std::lock_guard lock(mutex_);
     const AVCodecParameters& p = *stream.codecpar;
-    stream_ = CopiedStream{p.codec_id, p.sample_rate, p.ch_layout.nb_channels, stream.time_base, {}, {}};
+    stream_ = CopiedStream{p.codec_id, p.sample_rate, p.ch_layout.nb_channels, stream.time_base, {}, {}, {}};
     AVCodecParameters* copy = avcodec_parameters_alloc();
     if (copy && avcodec_parameters_copy(copy, &p) >= 0) {
         stream_->parameters = std::shared_ptr<const AVCodecParameters>(copy, [](const AVCodecParameters* c) {
@@ -61,6 +61,11 @@ std::optional<StreamFormat> StreamCopy::format(int icyBitrate, int decodedRate) 
 }
 
 void StreamCopy::noteShape(const AVPacket& packet) {
+    if (stream_ && stream_->codec == AV_CODEC_ID_AAC && packet.size >= 7 && packet.data[0] == 0xFF &&
+        (packet.data[1] & 0xF6) == 0xF0) {
+        stream_->adtsHeader.assign(packet.data, packet.data + 7); // what an .m4a's configuration is made of
+        return;
+    }
     if (!stream_ || stream_->codec != AV_CODEC_ID_MP3) {
         return;
     }

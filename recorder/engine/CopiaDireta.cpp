@@ -9,6 +9,8 @@ QString CodecCopiado(const QString& formato) {
         return QStringLiteral("vorbis");
     if (formato == QLatin1String("OPUS"))
         return QStringLiteral("opus");
+    if (formato == QLatin1String("AAC"))
+        return QStringLiteral("aac");
     return {};
 }
 

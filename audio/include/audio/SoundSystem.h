@@ -157,8 +157,9 @@ public:
     std::optional<StreamFormat> streamFormat(Handle channel) const;
     // Instead of an encoder: writes the stream's own frames, undecoded, to a new file at path
     // (which must not exist), in the form the recorder's encoder of that format writes, with the
-    // tags. Only codecs the layer can copy (MP3, Vorbis and Opus, the last two into Ogg with a
-    // fresh serial and granules from 0); anything else fails with ErrorNotAvailable.
+    // tags. Only codecs the layer can copy: MP3; Vorbis and Opus, into Ogg with a fresh serial and
+    // granules from 0; AAC in ADTS, into a fragmented ".m4a" (index first, a fragment per frame);
+    // anything else fails with ErrorNotAvailable.
     // What came since the previous file ended (stopEncoder) is written first, as with an
     // encoder; stopEncoder ends the file and encoderRunning tells whether it is being written.
     // While a channel is copied it decodes only what is heard (volume above 0) or shown (fft

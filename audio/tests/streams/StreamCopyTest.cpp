@@ -163,7 +163,9 @@ struct CopyCase {
     const char* extension;
     const char* codec;
     int sampleRate;
-    std::string tagStart; // how the file begins
+    std::string tagStart; // what the file begins with, at tagAt
+    std::size_t tagAt = 0;
+    bool adts = false; // the stream's frames carry ADTS headers, the file's do not
 };
 
 class CopyKinds : public ::testing::TestWithParam<CopyCase> {};
@@ -197,6 +199,13 @@ TEST_P(CopyKinds, ThreeCutsHoldEveryFrameOnceWithTheEncodersTags) {
         EXPECT_FALSE(sound.startCopy(channel, files.back(), tags));
         // About a second of the stream in each.
         ASSERT_TRUE(waitFor([&] { return fs::file_size(files.back()) > 16000; }, 20s));
+        if (i == 0) {
+            // What a crash would leave: the file as it is while being written plays.
+            const std::string crash = (dir / (std::string("crash.") + c.extension)).string();
+            std::ofstream(crash, std::ios::binary) << readAll(files.back());
+            EXPECT_GT(decodeFile(crash).frames, 40000) << "a second of sound";
+            EXPECT_GT(demux(crash).packets.size(), 20u);
+        }
         ASSERT_TRUE(sound.stopEncoder(channel));
         EXPECT_FALSE(sound.encoderRunning(channel));
         // A slow cut: the stream goes on for a while before the next file starts, and what it
@@ -209,7 +218,7 @@ TEST_P(CopyKinds, ThreeCutsHoldEveryFrameOnceWithTheEncodersTags) {
     std::vector<std::string> copied;
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
-        EXPECT_EQ(readAll(file).substr(0, c.tagStart.size()), c.tagStart);
+        EXPECT_EQ(readAll(file).substr(c.tagAt, c.tagStart.size()), c.tagStart);
         const Demuxed d = demux(file);
         EXPECT_EQ(d.codec, c.codec);
         EXPECT_EQ(d.sampleRate, c.sampleRate);
@@ -229,7 +238,12 @@ TEST_P(CopyKinds, ThreeCutsHoldEveryFrameOnceWithTheEncodersTags) {
                        reference.packets().end();
         },
         20s));
-    const std::vector<std::string> heard = reference.packets();
+    std::vector<std::string> heard = reference.packets();
+    if (c.adts) {
+        for (std::string& frame : heard) {
+            frame.erase(0, (frame[1] & 0x01) != 0 ? 7 : 9);
+        }
+    }
     const auto first = std::find(heard.begin(), heard.end(), copied.front());
     ASSERT_NE(first, heard.end()) << "the first copied frame is not one of the stream's";
     const auto at = static_cast<std::size_t>(first - heard.begin());
@@ -246,26 +260,25 @@ INSTANTIATE_TEST_SUITE_P(
     StreamCopy, CopyKinds,
     ::testing::Values(CopyCase{"noise", "mp3", "mp3", "mp3", 44100, std::string("ID3\x03", 4)},
                       CopyCase{"noise-ogg", "ogg", "ogg", "vorbis", 44100, "OggS"},
-                      CopyCase{"noise-opus", "ogg", "opus", "opus", 48000, "OggS"}),
+                      CopyCase{"noise-opus", "ogg", "opus", "opus", 48000, "OggS"},
+                      CopyCase{"noise-aac", "aac", "m4a", "aac", 44100, "ftyp", 4, true}),
     [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.extension); });
 
-TEST(StreamCopy, CodecsNotCopiedAreRefusedAndLeaveNoFile) {
+TEST(StreamCopy, ChannelThatIsGoneCopiesNothingAndLeavesNoFile) {
     const fixture::LoopbackFixture servers;
     ASSERT_TRUE(servers.available());
     audio::SoundSystem sound;
     ASSERT_TRUE(sound.init({.forceSilentOutput = true}));
     const fs::path dir = scratchDir("copy-refused");
-    for (const char* address : {"AAC"}) {
-        SCOPED_TRACE(address);
-        const audio::Handle channel = openLikeTheRecorder(sound, servers.url(address));
-        ASSERT_NE(channel, 0u);
-        const std::string file = (dir / address).string();
-        EXPECT_FALSE(sound.startCopy(channel, file, {}));
-        EXPECT_EQ(audio::lastError(), audio::ErrorNotAvailable);
-        EXPECT_FALSE(fs::exists(file));
-        EXPECT_FALSE(sound.encoderRunning(channel));
-        sound.freeChannel(channel);
-    }
+    const audio::Handle channel = openLikeTheRecorder(sound, servers.url("MP3"));
+    ASSERT_NE(channel, 0u);
+    ASSERT_TRUE(sound.freeChannel(channel));
+    const std::string file = (dir / "gone.mp3").string();
+    EXPECT_FALSE(sound.startCopy(channel, file, {}));
+    EXPECT_EQ(audio::lastError(), audio::ErrorHandle);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(sound.encoderRunning(channel));
+    EXPECT_FALSE(sound.streamFormat(channel).has_value());
 }
 
 } // namespace

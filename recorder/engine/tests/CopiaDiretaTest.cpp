@@ -34,8 +34,10 @@ TEST(DecideCopia, CopiedOnlyWhenCodecRateAndBitRateAllMatch) {
         {"Opus without a known bit rate", "OPUS", "96", "48000", audio::StreamFormat{"opus", 48000, 0},
          false},
         {"Vorbis asked as Opus", "OPUS", "128", "44100", audio::StreamFormat{"vorbis", 44100, 128}, false},
-        // Formats this build does not copy are encoded whatever their stream.
-        {"AAC", "AAC", "128", "44100", audio::StreamFormat{"aac", 44100, 128}, false},
+        {"AAC", "AAC", "128", "44100", audio::StreamFormat{"aac", 44100, 128}, true},
+        {"HE-AAC at its decoded rate", "AAC", "48", "44100", audio::StreamFormat{"aac", 44100, 48}, true},
+        {"AAC without icy-br", "AAC", "128", "44100", audio::StreamFormat{"aac", 44100, 0}, false},
+        {"MP3 stream for an AAC station", "AAC", "128", "44100", mp3, false},
     };
     for (const auto& c : casos) {
         const DecisaoCopia d = DecideCopia(QString::fromUtf8(c.formato), QString::fromUtf8(c.bitrate),

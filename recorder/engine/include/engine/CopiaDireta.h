@@ -2,9 +2,9 @@
 
 // Copy mode (setting "sCopiaDireta" = "S"): a file is the stream's own frames, not a second
 // encoding, when the stream already is what its station asks for: the codec of its format
-// ("MP3" → mp3, "OGG" → vorbis, "OPUS" → opus), its sample rate, and its bit rate (MP3: the
-// frames' rate, constant; Vorbis: the nominal rate of its headers, else "icy-br"; Opus:
-// "icy-br"). Made at
+// ("MP3" → mp3, "OGG" → vorbis, "OPUS" → opus, "AAC" → aac), its sample rate, and its bit rate
+// (MP3: the frames' rate, constant; Vorbis: the nominal rate of its headers, else "icy-br";
+// Opus and AAC: "icy-br"). Made at
 // every file start, so a station whose stream changes is encoded from its next file, and copied
 // again once it matches. Formats not listed by CodecCopiado are always encoded.
 
@@ -17,7 +17,7 @@
 namespace engine {
 
 // The codec a file of this format is copied from ("MP3" → "mp3", "OGG" → "vorbis", "OPUS" →
-// "opus"); empty for a format that is always encoded ("AAC" among them).
+// "opus", "AAC" → "aac"); empty for any other format, which is always encoded.
 QString CodecCopiado(const QString& formato);
 
 struct DecisaoCopia {
