@@ -95,7 +95,10 @@ TEST_F(StationChecksTest, ChecksInOrder) {
          },
          -1, StationCheck::CaminhoMms},
         {"a host named mms is no MMS address",
-         [&](Station& s) { s.Caminho = QStringLiteral("http://mms.h/x"); },
+         [&](Station& s) {
+             s.Caminho = QStringLiteral("http://mms.h/x");
+             s.Local = at("livre");
+         },
          -1,
          {}},
         {"empty folder", [&](Station& s) { s.Local = QStringLiteral(" "); }, -1, StationCheck::LocalEmpty},
