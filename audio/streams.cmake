@@ -61,4 +61,5 @@ endforeach()
 # Copying a stream's own frames instead of encoding them.
 audivane_add_gtest(NAME audio_stream_copy_test
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/StreamCopyTest.cpp
-    LIBS audio loopback_fixture PkgConfig::FFMPEG FIXTURES icecast LABELS threaded TIMEOUT 180)
+    LIBS audio loopback_fixture PkgConfig::FFMPEG FIXTURES icecast LABELS threaded TIMEOUT 180
+    ENVIRONMENT "TSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/tsan-ffmpeg.supp")

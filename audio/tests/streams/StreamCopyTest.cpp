@@ -231,19 +231,24 @@ TEST_P(CopyKinds, ThreeCutsHoldEveryFrameOnceWithTheEncodersTags) {
     ASSERT_FALSE(copied.empty());
     // The files, joined, are a run of the stream's own frames: nothing missing, doubled or
     // changed at the three cuts.
+    // The stream's frames as the listener heard them so far (ADTS frames without their
+    // headers, as an .m4a holds them).
+    const auto heardFrames = [&] {
+        std::vector<std::string> frames = reference.packets();
+        if (c.adts) {
+            for (std::string& frame : frames) {
+                frame.erase(0, (frame[1] & 0x01) != 0 ? 7 : 9);
+            }
+        }
+        return frames;
+    };
+    std::vector<std::string> heard;
     ASSERT_TRUE(waitFor(
         [&] {
-            return reference.packets().size() > 0 &&
-                   std::find(reference.packets().begin(), reference.packets().end(), copied.back()) !=
-                       reference.packets().end();
+            heard = heardFrames();
+            return std::find(heard.begin(), heard.end(), copied.back()) != heard.end();
         },
         20s));
-    std::vector<std::string> heard = reference.packets();
-    if (c.adts) {
-        for (std::string& frame : heard) {
-            frame.erase(0, (frame[1] & 0x01) != 0 ? 7 : 9);
-        }
-    }
     const auto first = std::find(heard.begin(), heard.end(), copied.front());
     ASSERT_NE(first, heard.end()) << "the first copied frame is not one of the stream's";
     const auto at = static_cast<std::size_t>(first - heard.begin());
