@@ -135,6 +135,15 @@ private:
 
 } // namespace
 
+int createCopyFile(const std::string& path, std::string& why) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        why = "cannot create " + path + ": " + std::strerror(errno);
+        setLastError(ErrorCreate);
+    }
+    return fd;
+}
+
 void emptyIfNoFrame(const std::string& path) {
     // A file of headers alone is no recording: left empty, it is deleted like an encoder's empty
     // file (the engine's close).
@@ -171,10 +180,8 @@ std::unique_ptr<CopyFile> CopyFile::create(const CopiedStream& stream, const std
     if (stream.codec != AV_CODEC_ID_MP3) {
         return createOggCopyFile(stream, path, tags, why);
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = createCopyFile(path, why);
     if (fd < 0) {
-        why = "cannot create " + path + ": " + std::strerror(errno);
-        setLastError(ErrorCreate);
         return nullptr;
     }
     const std::string tag = id3v2Tag(tags.title, tags.artist);

@@ -45,6 +45,10 @@ public:
                                             const CopyTags& tags, std::string& why);
 };
 
+// Creates path for writing, never over an existing file: its descriptor, or -1 with the cause
+// in why and lastError() set to ErrorCreate.
+int createCopyFile(const std::string& path, std::string& why);
+
 // A copy closed without a single frame is made empty (headers alone are no recording).
 void emptyIfNoFrame(const std::string& path);
 

@@ -1,13 +1,10 @@
 #include "M4aCopyFile.h"
 
+#include "MuxedCopyFile.h"
+
 #include "audio/Errors.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
-#include <utility>
 
 namespace audio::detail {
 
@@ -27,19 +24,17 @@ int adtsHeaderLength(const AVPacket& packet) {
     return header;
 }
 
-class M4aCopyFile final : public CopyFile {
+class M4aCopyFile final : public MuxedCopyFile {
 public:
-    M4aCopyFile(AVFormatContext* out, AVRational inputTimeBase, std::string path)
-        : out_(out), inputTimeBase_(inputTimeBase), path_(std::move(path)) {}
-    ~M4aCopyFile() override { finish(); }
+    using MuxedCopyFile::MuxedCopyFile;
 
     bool write(const AVPacket& packet) override {
-        if (!out_) {
+        if (!isOpen()) {
             return false;
         }
         const int header = adtsHeaderLength(packet);
         if (header == 0) {
-            ++leftOut_;
+            leaveOut();
             return true;
         }
         AVPacket* p = av_packet_alloc();
@@ -48,44 +43,12 @@ public:
             return false;
         }
         std::memcpy(p->data, packet.data + header, static_cast<std::size_t>(packet.size - header));
-        const AVRational outTb = out_->streams[0]->time_base;
-        p->stream_index = 0;
         p->flags |= AV_PKT_FLAG_KEY;
-        p->pts = p->dts = next_;
-        p->duration = packet.duration > 0 ? av_rescale_q(packet.duration, inputTimeBase_, outTb)
-                                          : av_rescale_q(1024, AVRational{1, sampleRate()}, outTb);
-        next_ += p->duration;
-        ++written_;
-        // Each frame a fragment of its own, on disk at once.
-        const bool ok = av_write_frame(out_, p) >= 0 && av_write_frame(out_, nullptr) >= 0;
-        av_packet_free(&p);
-        avio_flush(out_->pb);
-        return ok && out_->pb->error >= 0;
+        const AVRational outTb = outputStream().time_base;
+        const int sampleRate = outputStream().codecpar->sample_rate;
+        return writeStamped(p, packet.duration > 0 ? av_rescale_q(packet.duration, inputTimeBase(), outTb)
+                                                   : av_rescale_q(1024, AVRational{1, sampleRate}, outTb));
     }
-    bool finish() override {
-        if (!out_) {
-            return true;
-        }
-        const bool ok = av_write_trailer(out_) >= 0;
-        const bool closed = avio_closep(&out_->pb) >= 0;
-        avformat_free_context(out_);
-        out_ = nullptr;
-        if (written_ == 0) {
-            emptyIfNoFrame(path_);
-        }
-        return ok && closed;
-    }
-    std::uint64_t framesLeftOut() const override { return leftOut_; }
-
-private:
-    int sampleRate() const { return out_->streams[0]->codecpar->sample_rate; }
-
-    AVFormatContext* out_;
-    const AVRational inputTimeBase_;
-    const std::string path_;
-    std::int64_t next_ = 0;
-    std::uint64_t written_ = 0;
-    std::uint64_t leftOut_ = 0;
 };
 
 } // namespace
@@ -108,29 +71,12 @@ std::unique_ptr<CopyFile> createM4aCopyFile(const CopiedStream& stream, const st
         setLastError(ErrorNotAvailable);
         return nullptr;
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        why = "cannot create " + path + ": " + std::strerror(errno);
-        setLastError(ErrorCreate);
-        return nullptr;
-    }
-    ::close(fd);
-    AVFormatContext* out = nullptr;
-    if (avformat_alloc_output_context2(&out, av_guess_format("mp4", nullptr, nullptr), nullptr,
-                                       path.c_str()) < 0) {
-        why = "no MP4 muxer";
-        ::unlink(path.c_str());
-        setLastError(ErrorNotAvailable);
+    AVFormatContext* out = createMuxerOutput("mp4", "MP4", path, why);
+    if (!out) {
         return nullptr;
     }
     const auto fail = [&](const std::string& cause) -> std::unique_ptr<CopyFile> {
-        why = cause;
-        if (out->pb) {
-            avio_closep(&out->pb);
-        }
-        avformat_free_context(out);
-        ::unlink(path.c_str());
-        setLastError(ErrorCreate);
+        abandonMuxerOutput(out, path, cause, why);
         return nullptr;
     };
     AVStream* st = avformat_new_stream(out, nullptr);
@@ -153,17 +99,10 @@ std::unique_ptr<CopyFile> createM4aCopyFile(const CopiedStream& stream, const st
     st->time_base = AVRational{1, p->sample_rate};
     av_dict_set(&out->metadata, "title", tags.title.c_str(), 0);
     av_dict_set(&out->metadata, "artist", tags.artist.c_str(), 0);
-    if (avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) {
-        return fail("cannot open " + path);
+    if (!startMuxerOutput(out, path, "movflags", "empty_moov+default_base_moof+frag_custom", "MP4 header",
+                          why)) {
+        return nullptr;
     }
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "movflags", "empty_moov+default_base_moof+frag_custom", 0);
-    const int rc = avformat_write_header(out, &options);
-    av_dict_free(&options);
-    if (rc < 0) {
-        return fail("cannot write the MP4 header of " + path);
-    }
-    avio_flush(out->pb);
     return std::make_unique<M4aCopyFile>(out, stream.timeBase, path);
 }
 
