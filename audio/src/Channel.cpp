@@ -231,6 +231,7 @@ void Channel::runDownload() {
         done += n;
     }
     std::vector<char> block(kReadBlock);
+    std::size_t filled = 0; // read but not yet delivered
     int rc = 0;
     for (;;) {
         const std::int64_t before = nowNs();
@@ -240,27 +241,44 @@ void Channel::runDownload() {
             break;
         }
         limits_.postpone(std::chrono::nanoseconds(nowNs() - before)); // waiting for room is no stall
-        const std::size_t wanted = std::min(space, block.size());
+        const std::size_t room = std::min(space, block.size());
+        if (filled >= room) {
+            deliverBlock(block.data(), filled);
+            filled = 0;
+            continue;
+        }
+        const std::size_t wanted = room - filled;
         const std::int64_t readStart = nowNs();
-        rc = avio_read_partial(io, reinterpret_cast<unsigned char*>(block.data()), static_cast<int>(wanted));
+        rc = avio_read_partial(io, reinterpret_cast<unsigned char*>(block.data() + filled),
+                               static_cast<int>(wanted));
         // A read that returned at once found its data already waiting. Over TLS each read
-        // hands over a single record however much is queued, so a short read then does not
-        // mean the connection is drained: keep reading.
+        // hands over a single record however much is queued, and a read stops at each ICY
+        // metadata block, so a short read then does not mean the connection is drained: keep
+        // reading.
         const bool waited = nowNs() - readStart > 10'000'000;
         if (rc > 0) {
-            deliverBlock(block.data(), static_cast<std::size_t>(rc));
+            filled += static_cast<std::size_t>(rc);
             if (opened() && !active()) {
                 // Nothing decodes while the channel is neither played nor recorded: data that
                 // comes meanwhile keeps it alive (the buffer holds only so much of it).
                 limits_.rearm();
             }
-            if (static_cast<std::size_t>(rc) < wanted && waited) {
+            const bool caughtUp = static_cast<std::size_t>(rc) < wanted && waited;
+            const std::chrono::milliseconds gather = gatherTime();
+            // A channel that only records hands over what it gathered in one piece, once the
+            // socket is drained, so that its decoder wakes once per gathering; one that is
+            // heard or opening hands over every read at once.
+            if (caughtUp || filled == room || gather != kGatherTime) {
+                deliverBlock(block.data(), filled);
+                filled = 0;
+            }
+            if (caughtUp) {
                 // Servers send a live stream in small pieces (an MP3 frame each, some 40 a
                 // second): once a read had to wait for its data, let the socket gather
                 // instead of waking this thread and the decoder for each piece. A backlog (a
                 // server's burst, a buffer that was full) is read without pause.
                 std::unique_lock lock(stateMutex_);
-                stateChanged_.wait_for(lock, gatherTime(), [this] { return closing_.load(); });
+                stateChanged_.wait_for(lock, gather, [this] { return closing_.load(); });
             }
         } else if (rc == 0) {
             if (avio_feof(io)) {
@@ -270,6 +288,9 @@ void Channel::runDownload() {
         } else {
             break;
         }
+    }
+    if (filled > 0 && !closing_) {
+        deliverBlock(block.data(), filled); // what came before the end
     }
     stream.io.reset();
     if (!closing_) {

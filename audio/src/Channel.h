@@ -142,6 +142,7 @@ private:
     void packetRead(const char* data, std::size_t length) override;
     void sound(const std::int16_t* stereo, std::size_t frames, int rate) override;
     bool streamPacket(const AVPacket& packet, std::vector<PacketPtr>& decodeFirst) override;
+    void caughtUp() override;
     bool soundWanted() const; // under routeMutex_
 
     // Either thread.

@@ -39,6 +39,10 @@ bool Channel::streamPacket(const AVPacket& packet, std::vector<PacketPtr>& decod
     return soundWanted() || !decodeFirst.empty();
 }
 
+void Channel::caughtUp() {
+    copy_.flush();
+}
+
 bool Channel::startEncoder(const std::string& commandLine, int outputRate) {
     std::lock_guard encoder(encoderMutex_);
     if (closing_ || ended_) {

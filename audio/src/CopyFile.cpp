@@ -78,20 +78,21 @@ std::string textFrame(const char* id, const std::string& text) {
     return frame + body;
 }
 
-bool writeAll(int fd, const void* data, std::size_t length) {
+// Bytes of data written to fd; fewer than length on a failure.
+std::size_t writeAll(int fd, const void* data, std::size_t length) {
     const auto* p = static_cast<const char*>(data);
-    while (length > 0) {
-        const ssize_t n = ::write(fd, p, length);
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::write(fd, p + done, length - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            return false;
+            break;
         }
-        p += n;
-        length -= static_cast<std::size_t>(n);
+        done += static_cast<std::size_t>(n);
     }
-    return true;
+    return done;
 }
 
 // MP3: the tag, then every whole frame as it came.
@@ -109,26 +110,49 @@ public:
             ++leftOut_; // a frame cut short (the stream's end) or no frame at all
             return true;
         }
-        // Unbuffered: what a crash leaves is every frame written before it.
-        ++written_;
-        return writeAll(fd_, packet.data, static_cast<std::size_t>(packet.size));
+        pending_.append(reinterpret_cast<const char*>(packet.data), static_cast<std::size_t>(packet.size));
+        ++pendingFrames_;
+        return true;
+    }
+    bool flush() override {
+        if (fd_ < 0 || pending_.empty()) {
+            return fd_ >= 0;
+        }
+        const std::size_t done = writeAll(fd_, pending_.data(), pending_.size());
+        const bool ok = done == pending_.size();
+        if (ok) {
+            written_ += pendingFrames_;
+        } else if (const off_t end = ::lseek(fd_, 0, SEEK_CUR); end >= 0) {
+            // A part of the frames made it: the file ends with the last whole flush instead.
+            const off_t before = end - static_cast<off_t>(done);
+            if (::ftruncate(fd_, before) != 0 || ::lseek(fd_, before, SEEK_SET) < 0) {
+                ::close(fd_);
+                fd_ = -1;
+            }
+        }
+        pending_.clear();
+        pendingFrames_ = 0;
+        return ok;
     }
     bool finish() override {
         if (fd_ < 0) {
             return true;
         }
-        const bool ok = ::close(fd_) == 0;
+        const bool flushed = flush();
+        const bool closed = fd_ >= 0 && ::close(fd_) == 0;
         if (written_ == 0) {
             emptyIfNoFrame(path_);
         }
         fd_ = -1;
-        return ok;
+        return flushed && closed;
     }
     std::uint64_t framesLeftOut() const override { return leftOut_; }
 
 private:
     int fd_;
     const std::string path_;
+    std::string pending_; // whole frames taken since the last flush
+    std::uint64_t pendingFrames_ = 0;
     std::uint64_t written_ = 0;
     std::uint64_t leftOut_ = 0;
 };
@@ -185,7 +209,7 @@ std::unique_ptr<CopyFile> CopyFile::create(const CopiedStream& stream, const std
         return nullptr;
     }
     const std::string tag = id3v2Tag(tags.title, tags.artist);
-    if (!writeAll(fd, tag.data(), tag.size())) {
+    if (writeAll(fd, tag.data(), tag.size()) != tag.size()) {
         why = "cannot write " + path + ": " + std::strerror(errno);
         ::close(fd);
         setLastError(ErrorCreate);

@@ -2,8 +2,10 @@
 
 // One file written from a stream's own frames, without decoding them: the form each copied
 // codec is stored in, as the recorder's encoders write that format. Created under a name that
-// must not exist yet (an existing file is never overwritten). Each frame is written as it
-// comes, so that a file left by a crash holds every whole frame written before it.
+// must not exist yet (an existing file is never overwritten). Frames are gathered by write()
+// and put on disk together by flush(), which the channel calls whenever it has read all the
+// stream sent so far (about twice a second): a file left by a crash holds every whole frame
+// up to the last flush, at the cost of one disk write per flush instead of one per frame.
 
 #include "Ffmpeg.h"
 #include "audio/SoundSystem.h"
@@ -29,9 +31,12 @@ struct CopiedStream {
 class CopyFile {
 public:
     virtual ~CopyFile() = default;
-    // One packet of the stream, as demuxed. False when it could not be written (the disk);
-    // a packet that is no whole frame of the codec is left out and counts as written.
+    // One packet of the stream, as demuxed, kept for the next flush(). False when it could not
+    // be taken; a packet that is no whole frame of the codec is left out and counts as taken.
     virtual bool write(const AVPacket& packet) = 0;
+    // Puts every packet taken since the last flush on disk. False on a write failure (the
+    // disk full): the file then ends before those packets, as far as its format allows.
+    virtual bool flush() = 0;
     // Completes and closes the file. False on a write failure.
     virtual bool finish() = 0;
     // Frames left out because they were no whole frame.

@@ -24,16 +24,18 @@ std::size_t DownloadBuffer::waitForSpace() {
 }
 
 void DownloadBuffer::write(const char* data, std::size_t length) {
-    std::lock_guard lock(mutex_);
-    length = std::min(length, data_.size() - static_cast<std::size_t>(written_ - read_));
-    for (std::size_t done = 0; done < length;) {
-        const std::size_t at = static_cast<std::size_t>((written_ + done) % data_.size());
-        const std::size_t n = std::min(length - done, data_.size() - at);
-        std::memcpy(data_.data() + at, data + done, n);
-        done += n;
+    {
+        std::lock_guard lock(mutex_);
+        length = std::min(length, data_.size() - static_cast<std::size_t>(written_ - read_));
+        for (std::size_t done = 0; done < length;) {
+            const std::size_t at = static_cast<std::size_t>((written_ + done) % data_.size());
+            const std::size_t n = std::min(length - done, data_.size() - at);
+            std::memcpy(data_.data() + at, data + done, n);
+            done += n;
+        }
+        written_ += length;
     }
-    written_ += length;
-    changed_.notify_all();
+    changed_.notify_all(); // after the unlock: the reader woken does not wait for the mutex
 }
 
 void DownloadBuffer::finish() {
@@ -56,6 +58,7 @@ std::size_t DownloadBuffer::readSome(char* out, std::size_t length) {
         done += n;
     }
     read_ += length;
+    lock.unlock();
     changed_.notify_all();
     return length;
 }

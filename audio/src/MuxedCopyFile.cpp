@@ -13,11 +13,18 @@ bool MuxedCopyFile::writeStamped(AVPacket* p, std::int64_t duration) {
     p->duration = duration;
     next_ += duration;
     ++written_;
-    // Each packet on disk at once (for MP4, a fragment of its own).
+    // Each packet complete in the output's buffer at once (for MP4, a fragment of its own).
     const bool ok = av_write_frame(out_, p) >= 0 && av_write_frame(out_, nullptr) >= 0;
     av_packet_free(&p);
-    avio_flush(out_->pb);
     return ok && out_->pb->error >= 0;
+}
+
+bool MuxedCopyFile::flush() {
+    if (!out_) {
+        return false;
+    }
+    avio_flush(out_->pb);
+    return out_->pb->error >= 0;
 }
 
 bool MuxedCopyFile::finish() {

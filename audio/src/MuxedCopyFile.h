@@ -2,7 +2,7 @@
 
 // What the copies written through one of libavformat's muxers share (Ogg, MP4): the output
 // made under a name that must not exist yet, one audio stream, every packet stamped from the
-// file's own running time and on disk as soon as it is written, and the close.
+// file's own running time, put on disk at every flush, and the close.
 
 #include "CopyFile.h"
 
@@ -22,6 +22,7 @@ public:
     MuxedCopyFile(const MuxedCopyFile&) = delete;
     MuxedCopyFile& operator=(const MuxedCopyFile&) = delete;
 
+    bool flush() final;
     bool finish() final;
     std::uint64_t framesLeftOut() const final { return leftOut_; }
 
@@ -32,7 +33,7 @@ protected:
     const AVStream& outputStream() const { return *out_->streams[0]; }
     AVRational inputTimeBase() const { return inputTimeBase_; }
     // Writes p (taken and freed) at the file's running time, lasting duration in the output
-    // stream's time base, and puts it on disk at once. False on a write failure.
+    // stream's time base, into the output's buffer. False on a write failure.
     bool writeStamped(AVPacket* p, std::int64_t duration);
 
 private:

@@ -2,6 +2,8 @@
 
 #include "Mp3Frame.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -113,17 +115,18 @@ void StreamCopy::offer(const AVPacket& packet, std::vector<PacketPtr>& decodeFir
         toDecode_.clear();
     }
     if (mode_ == Mode::Writing) {
-        if (file_->write(packet)) {
-            return;
+        if (!file_->write(packet)) {
+            endFile("cannot write (disk full?)");
+        } else {
+            if (PacketPtr copy(av_packet_clone(&packet)); copy) {
+                unflushedSeconds_ += seconds(*copy);
+                unflushed_.push_back(std::move(copy));
+            }
+            if (unflushedSeconds_ >= kMostUnflushedSeconds) {
+                flushWritten();
+            }
+            return; // on disk, or held again by a failed flush
         }
-        // The disk refused it: the file ends here, and this packet and the next wait for a new one.
-        if (log_) {
-            log_("Copy into " + path_ + " failed: cannot write (disk full?)");
-        }
-        file_->finish();
-        file_.reset();
-        failed_ = true;
-        mode_ = Mode::Holding;
     }
     if (mode_ == Mode::Holding) {
         PacketPtr copy(av_packet_clone(&packet));
@@ -133,6 +136,40 @@ void StreamCopy::offer(const AVPacket& packet, std::vector<PacketPtr>& decodeFir
             trimHeld();
         }
     }
+}
+
+void StreamCopy::flush() {
+    std::lock_guard lock(mutex_);
+    if (mode_ == Mode::Writing && !unflushed_.empty()) {
+        flushWritten();
+    }
+}
+
+bool StreamCopy::flushWritten() {
+    if (file_->flush()) {
+        unflushed_.clear();
+        unflushedSeconds_ = 0;
+        return true;
+    }
+    endFile("cannot write (disk full?)");
+    return false;
+}
+
+void StreamCopy::endFile(const std::string& why) {
+    if (log_) {
+        log_("Copy into " + path_ + " failed: " + why);
+    }
+    file_->finish();
+    file_.reset();
+    failed_ = true;
+    mode_ = Mode::Holding;
+    // What the file did not get starts the next one (nothing is held while writing).
+    for (PacketPtr& p : unflushed_) {
+        held_.push_back(std::move(p));
+    }
+    heldSeconds_ = unflushedSeconds_;
+    unflushed_.clear();
+    unflushedSeconds_ = 0;
 }
 
 bool StreamCopy::start(const std::string& path, const CopyTags& tags) {
@@ -156,6 +193,14 @@ bool StreamCopy::start(const std::string& path, const CopyTags& tags) {
     for (const PacketPtr& p : held_) {
         file->write(*p);
     }
+    if (!file->flush()) {
+        if (log_) {
+            log_("Copy into " + path + " cannot start: cannot write (disk full?)");
+        }
+        file->finish();
+        ::unlink(path.c_str()); // made by this call, under a name that did not exist
+        return false;           // what was held stays held
+    }
     held_.clear();
     heldSeconds_ = 0;
     toDecode_.clear();
@@ -168,6 +213,9 @@ bool StreamCopy::start(const std::string& path, const CopyTags& tags) {
 
 bool StreamCopy::stop() {
     std::lock_guard lock(mutex_);
+    if (mode_ == Mode::Writing && !unflushed_.empty()) {
+        flushWritten(); // a failure ends the file and holds what it did not get
+    }
     const bool failed = std::exchange(failed_, false);
     if (mode_ != Mode::Writing) {
         return !failed;

@@ -7,9 +7,11 @@
 // also tracks what the stream is (codec, rate, bit rate), for the choice between copying and
 // encoding that the recorder makes at every file.
 //
-// The decode thread offers every packet; the other calls come from any thread. One mutex
-// guards all; a write to the file happens under it, on the decode thread, so a slow disk holds
-// up this channel only.
+// The decode thread offers every packet; the other calls come from any thread. Packets written
+// reach the disk together at each flush (the decode thread has read all the stream sent so far)
+// and at the latest a second after they came; until then they are kept, so that a write the
+// disk refuses leaves them held for the next file. One mutex guards all; a write to the file
+// happens under it, on the decode thread, so a slow disk holds up this channel only.
 
 #include "CopyFile.h"
 #include "Ffmpeg.h"
@@ -29,6 +31,8 @@ class StreamCopy {
 public:
     // MP3 frames in a row at one bit rate that make a stream count as constant: about a second.
     static constexpr int kConstantFrames = 38;
+    // The most sound written to a file and not yet on disk, seconds.
+    static constexpr double kMostUnflushedSeconds = 1.0;
 
     StreamCopy(LogCallback log, double holdSeconds);
     ~StreamCopy();
@@ -47,6 +51,9 @@ public:
     // held for a file that will not come (the next file is encoded) are handed back in
     // `decodeFirst`, to be decoded before this one.
     void offer(const AVPacket& packet, std::vector<PacketPtr>& decodeFirst);
+
+    // Decode thread: the packets written since the last flush go to disk now.
+    void flush();
 
     // Any thread. Creates the file and writes the held packets, then every packet offered.
     bool start(const std::string& path, const CopyTags& tags);
@@ -67,6 +74,8 @@ private:
     void trimHeld();                        // under mutex_
     double seconds(const AVPacket&) const;  // under mutex_
     void noteShape(const AVPacket& packet); // under mutex_
+    bool flushWritten();                    // under mutex_, while writing
+    void endFile(const std::string& why);   // under mutex_: the disk refused; written ones held
 
     const LogCallback log_;
     const double holdSeconds_;
@@ -84,6 +93,8 @@ private:
     std::unique_ptr<CopyFile> file_;
     std::string path_;
     bool failed_ = false;
+    std::vector<PacketPtr> unflushed_; // given to the file, not yet on disk
+    double unflushedSeconds_ = 0;
     std::deque<PacketPtr> held_;
     double heldSeconds_ = 0;
     std::vector<PacketPtr> toDecode_;

@@ -25,6 +25,9 @@ int StreamDecoder::open() {
 
 int StreamDecoder::readFromBuffer(void* self, uint8_t* buf, int size) {
     auto* me = static_cast<StreamDecoder*>(self);
+    if (!me->setup_.buffer->hasData()) {
+        me->host_.caughtUp();
+    }
     const std::size_t n =
         me->setup_.buffer->readSome(reinterpret_cast<char*>(buf), static_cast<std::size_t>(size));
     if (n == 0) {

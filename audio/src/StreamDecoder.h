@@ -49,6 +49,9 @@ public:
         // (those read while opening come first, in order). Returns whether it is to be
         // decoded; packets to decode before it (sound held back undecoded) come in decodeFirst.
         virtual bool streamPacket(const AVPacket& packet, std::vector<PacketPtr>& decodeFirst) = 0;
+        // Everything the download buffer held has been read and the decoder is about to wait
+        // for more: what waits to be put out in bigger pieces (a copy's frames) goes out now.
+        virtual void caughtUp() = 0;
 
     protected:
         ~Host() = default;

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -268,6 +271,76 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyCase{"noise-opus", "ogg", "opus", "opus", 48000, "OggS"},
                       CopyCase{"noise-aac", "aac", "m4a", "aac", 44100, "ftyp", 4, true}),
     [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.extension); });
+
+// The disk refuses a write in the middle of a file (here: the process may write no bigger file):
+// that file ends with its last whole frame, and the frames it did not get start the next file.
+TEST(StreamCopy, RefusedWriteEndsTheFileOnAWholeFrameAndTheNextFileGoesOn) {
+    const fixture::LoopbackFixture servers;
+    ASSERT_TRUE(servers.available());
+    const std::string url = servers.startSource("copy_refused", "noise");
+    ASSERT_FALSE(url.empty());
+    Listener reference(url, "mp3");
+    ASSERT_TRUE(waitFor([&] { return reference.failed() || reference.packets().size() > 20; }, 15s));
+    audio::SoundSystem sound;
+    ASSERT_TRUE(sound.init({.forceSilentOutput = true}));
+    const audio::Handle channel = openLikeTheRecorder(sound, url);
+    ASSERT_NE(channel, 0u) << audio::lastError();
+    const fs::path dir = scratchDir("copy-refused-write");
+    const std::string first = (dir / "first.mp3").string();
+    const std::string second = (dir / "second.mp3").string();
+
+    constexpr rlim_t kLargestFile = 40000; // about two seconds
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead
+    rlimit limited = before;
+    limited.rlim_cur = kLargestFile;
+    ASSERT_TRUE(sound.startCopy(channel, first, {"t", "a"}));
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool refused = waitFor([&] { return !sound.encoderRunning(channel); }, 30s);
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, oldHandler);
+    ASSERT_TRUE(refused) << "the copy went on past the largest file";
+    EXPECT_FALSE(sound.stopEncoder(channel)) << "a copy the disk refused reports its failure";
+
+    ASSERT_TRUE(sound.startCopy(channel, second, {"t", "a"})) << audio::lastError();
+    ASSERT_TRUE(waitFor([&] { return fs::file_size(second) > 16000; }, 20s));
+    ASSERT_TRUE(sound.stopEncoder(channel));
+    sound.freeChannel(channel);
+
+    // The first file is its tag and whole frames only.
+    const Demuxed a = demux(first);
+    std::size_t frameBytes = 0;
+    for (const std::string& p : a.packets) {
+        frameBytes += p.size();
+    }
+    EXPECT_GT(a.packets.size(), 20u);
+    EXPECT_LE(fs::file_size(first), kLargestFile);
+    const std::string head = readAll(first).substr(0, 10);
+    ASSERT_EQ(head.substr(0, 3), "ID3");
+    std::size_t tagSize = 10;
+    for (int i = 6; i < 10; ++i) {
+        tagSize += static_cast<std::size_t>(head[i] & 0x7F) << (7 * (9 - i)); // synchsafe
+    }
+    EXPECT_EQ(fs::file_size(first), tagSize + frameBytes);
+    // Both files, joined, are an unbroken run of the stream's frames.
+    std::vector<std::string> copied = a.packets;
+    const Demuxed b = demux(second);
+    copied.insert(copied.end(), b.packets.begin(), b.packets.end());
+    std::vector<std::string> heard;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            heard = reference.packets();
+            return std::find(heard.begin(), heard.end(), copied.back()) != heard.end();
+        },
+        20s));
+    const auto at = std::find(heard.begin(), heard.end(), copied.front());
+    ASSERT_NE(at, heard.end());
+    ASSERT_LE(static_cast<std::size_t>(at - heard.begin()) + copied.size(), heard.size());
+    EXPECT_TRUE(std::equal(copied.begin(), copied.end(), at))
+        << "a frame is missing or doubled at the refusal";
+    servers.stopSource("copy_refused");
+}
 
 TEST(StreamCopy, ChannelThatIsGoneCopiesNothingAndLeavesNoFile) {
     const fixture::LoopbackFixture servers;
