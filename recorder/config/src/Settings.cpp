@@ -102,6 +102,7 @@ bool Settings::CriaIniPadrao(QString* error) {
     ini.writeInteger(Configuracao, QStringLiteral("iCorB"), 100);
     ini.writeInteger(Configuracao, QStringLiteral("iLimite"), 20);
     ini.writeString(Configuracao, QStringLiteral("iCorPico"), QStringLiteral("clRed"));
+    ini.writeString(Configuracao, QStringLiteral("sCopiaDireta"), QStringLiteral("N"));
     ini.writeString(System, QStringLiteral("sVersao"), QString());
     ini.writeString(System, QStringLiteral("sGuid"), QString());
     ini.writeInteger(Url, QStringLiteral("noStreaming"), 0);

@@ -77,6 +77,7 @@ const QByteArray defaultFile = "[System]\r\n"
                                "iCorB=100\r\n"
                                "iLimite=20\r\n"
                                "iCorPico=clRed\r\n"
+                               "sCopiaDireta=N\r\n"
                                "[URL]\r\n"
                                "noStreaming=0\r\n";
 
