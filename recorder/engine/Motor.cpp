@@ -57,7 +57,7 @@ Motor::Motor(ConfiguracaoMotor config, SoundLayer& som, const storage::Clock& re
     : QObject(parent), config_(aparada(std::move(config))), som_(som), relogio_(relogio),
       deps_(std::move(deps)), caminhos_(CaminhosEncoder::NaPasta(config_.pastaPrograma)),
       SomAtivo(config_.SomAtivo), iTempoGravar(config_.iTempoGravar),
-      limiteMemoriaKiB(config_.limiteMemoriaKiB),
+      copiaDireta_(config_.sCopiaDireta == QLatin1String("S")), limiteMemoriaKiB(config_.limiteMemoriaKiB),
       copiador_(std::make_unique<BackupCopier>(BackupCopier::Callbacks{
           [this](const QString& t) { log(t + QStringLiteral(" às ") + hora()); },
           [this](const QString& d, const QString& t) { erro(QStringLiteral("Erro"), d, t); },
@@ -211,6 +211,9 @@ void Motor::setSomAtivo(bool ativo) {
 }
 void Motor::setTempoGravar(int minutos) {
     iTempoGravar = minutos;
+}
+void Motor::setCopiaDireta(bool copia) {
+    copiaDireta_ = copia;
 }
 void Motor::setLimiteMemoriaKiB(qint64 kib) {
     limiteMemoriaKiB = kib;
@@ -401,7 +404,7 @@ bool Motor::StartGravacao(audio::Handle canal, const TRadio& e, StartMode modo, 
         ListaRadioGravando_.AtualizaListaRadioGravando(indice, f, s);
         break;
     }
-    if (config_.sCopiaDireta == QLatin1String("S")) {
+    if (copiaDireta_.load()) {
         // Decided again at every file: the stream may have changed since the last one.
         const DecisaoCopia d = DecideCopia(e.Formato, e.Bitrate, e.Samplerate, som_.streamFormat(canal));
         if (d.copia) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // A scripted sound layer: stations are online or not by address, encoders write small files
-// where their command line says, and channels can be dropped as a server closing the stream or
-// a network failure would. Callbacks run on threads of their own, as the real layer's do.
+// where their command line says, a stream given a format can be copied (small files too), and
+// channels can be dropped as a server closing the stream or a network failure would. Callbacks run on threads
+// of their own, as the real layer's do.
 
 #include "engine/SoundLayer.h"
 
@@ -15,6 +16,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -47,6 +49,11 @@ public:
             online_.insert(url);
         else
             online_.erase(url);
+    }
+    // What the stream at url is, for copy mode (none: not known, every file encoded).
+    void formato(const std::string& url, audio::StreamFormat f) {
+        std::lock_guard l(m_);
+        formatos_[url] = std::move(f);
     }
     void lento(const std::string& url) {
         std::lock_guard l(m_);
@@ -184,6 +191,11 @@ public:
         std::lock_guard l(m_);
         return taxas_;
     }
+    // The files started as copies, in order.
+    std::vector<QString> copias() const {
+        std::lock_guard l(m_);
+        return copias_;
+    }
     // Encoders asked to write a file that existed already (must never happen).
     int sobrescritas() const {
         std::lock_guard l(m_);
@@ -320,6 +332,36 @@ public:
         c.encoder = true;
         return true;
     }
+    std::optional<audio::StreamFormat> streamFormat(audio::Handle h) const override {
+        std::lock_guard l(m_);
+        const auto c = canais_.find(h);
+        if (c == canais_.end())
+            return std::nullopt;
+        const auto f = formatos_.find(c->second.url);
+        return f == formatos_.end() ? std::nullopt : std::optional(f->second);
+    }
+    // As an encoder's file, begun with 'c' instead of 'e'; stopEncoder ends it.
+    bool startCopy(audio::Handle h, const std::string& path, const audio::CopyTags&) override {
+        std::lock_guard l(m_);
+        auto& c = canais_.at(h);
+        const QString saida = QString::fromStdString(path);
+        copias_.push_back(saida);
+        if (c.livre || c.encoder || !formatos_.count(c.url)) {
+            audio::setLastError(audio::ErrorHandle);
+            return false;
+        }
+        if (QFileInfo::exists(saida))
+            ++sobrescritas_;
+        QFile f(saida);
+        if (!f.open(QIODevice::WriteOnly)) {
+            audio::setLastError(audio::ErrorCreate);
+            return false;
+        }
+        f.write(QByteArray(4096, 'c'));
+        c.arquivo = saida;
+        c.encoder = true;
+        return true;
+    }
     bool stopEncoder(audio::Handle h) override {
         std::unique_lock l(m_);
         auto it = canais_.find(h);
@@ -364,6 +406,8 @@ private:
     std::set<std::string> lentos_;
     std::vector<std::string> comandos_;
     std::vector<int> taxas_;
+    std::map<std::string, audio::StreamFormat> formatos_;
+    std::vector<QString> copias_;
     int sobrescritas_ = 0;
     audio::Handle proximo_ = 100;
     std::mutex tm_;

@@ -364,3 +364,42 @@ TEST_F(MotorTest, CutButtonActsOncePerMinute) {
     EXPECT_EQ(finais(pasta("Um")).size(), 1);
     b.chama(&Motor::BDesativarClick);
 }
+
+TEST_F(MotorTest, CopyModeSwitchedWhileRecordingAppliesFromTheNextFile) {
+    som.online("http://a/um", true);
+    som.formato("http://a/um", audio::StreamFormat{"mp3", 44100, 128}); // what the station asks for
+    Bancada b(config({estacao("Um", "http://a/um", "MP3")}, 10), som, 1.0);
+    b.antesDeDestruir = [this] {
+        som.junta();
+    }; // its callback threads end first
+    ASSERT_FALSE(b.motor->copiaDireta());
+    b.chama(&Motor::BDesativarClick);
+    ASSERT_TRUE(espera([&] { return b.motor->Gravando() && !b.motor->ocupado(); }));
+    // Each file is cut a minute after the last (the clock jumps there), with copy mode as set.
+    const auto corta = [&](bool copia) {
+        b.motor->setCopiaDireta(copia);
+        b.relogio.salta(60'000);
+        const qsizetype antes = finais(pasta("Um")).size();
+        b.chama(&Motor::BFecharGerarNovoClick);
+        b.motor->aguardaTrabalhador();
+        return finais(pasta("Um")).size() == antes + 1;
+    };
+    ASSERT_TRUE(corta(true));
+    EXPECT_TRUE(b.motor->copiaDireta());
+    ASSERT_TRUE(corta(false));
+    b.chama(&Motor::BDesativarClick);
+    ASSERT_TRUE(espera([&] { return !b.motor->ocupado(); }));
+
+    // Encoded, copied, encoded: the file being written when the setting changed kept its way.
+    const QString um = pasta("Um") + QLatin1Char('/');
+    EXPECT_EQ(finais(pasta("Um")), QStringList({"0405261000a0405261001.mp3", "0405261001a0405261002.mp3",
+                                                "0405261002a0405261002.mp3"}));
+    EXPECT_EQ(som.copias(), std::vector<QString>{um + QStringLiteral("0405261001.mp3")});
+    const auto cmds = som.comandos();
+    ASSERT_EQ(cmds.size(), 2u);
+    EXPECT_TRUE(QString::fromStdString(cmds[0]).endsWith(QStringLiteral("0405261000.mp3\"")));
+    EXPECT_TRUE(QString::fromStdString(cmds[1]).endsWith(QStringLiteral("0405261002.mp3\"")));
+    EXPECT_TRUE(le(um + QStringLiteral("0405261001a0405261002.mp3")).startsWith("cccc"));
+    EXPECT_TRUE(b.logContem(QStringLiteral("COPY: ") + um + QStringLiteral("0405261001.mp3")));
+    EXPECT_EQ(som.sobrescritas(), 0);
+}

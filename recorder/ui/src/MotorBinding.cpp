@@ -4,6 +4,7 @@
 #include "engine/Motor.h"
 #include "ui/ProgrammerPanel.h"
 #include "ui/ReadoutPanel.h"
+#include "ui/RecordingSettingsPanel.h"
 #include "ui/TFrmPrincipal.h"
 #include "ui/TrayIcon.h"
 
@@ -40,6 +41,8 @@ void ligaMotor(TFrmPrincipal& janela, engine::Motor& motor, std::function<void(q
                      &Motor::setIndiceStreamingAtual, fila);
     QObject::connect(&janela, &TFrmPrincipal::somAtivoAlterado, &motor, &Motor::setSomAtivo, fila);
     QObject::connect(&janela, &TFrmPrincipal::excluiTodosArquivos, &motor, &Motor::BExcluirTodosClick, fila);
+    QObject::connect(&janela.configuracaoArquivo(), &RecordingSettingsPanel::copiaDiretaAlterada, &motor,
+                     &Motor::setCopiaDireta, fila);
     if (volume) {
         QObject::connect(&janela, &TFrmPrincipal::volumeCanal, &janela, std::move(volume));
     }

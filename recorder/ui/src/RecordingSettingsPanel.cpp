@@ -58,6 +58,16 @@ RecordingSettingsPanel::RecordingSettingsPanel(QWidget& labelOwner, QWidget* par
     tempoLayout->addLayout(linhaDias);
     tempoLayout->addLayout(linhaTempo);
 
+    CheckCopiaDireta = new QCheckBox(QStringLiteral("Cópia direta da streaming (sem recodificar)"), arquivo);
+    CheckCopiaDireta->setObjectName(QStringLiteral("CheckCopiaDireta"));
+    CheckCopiaDireta->setToolTip(QStringLiteral(
+        "A rádio cuja streaming já vem no formato, bitrate e samplerate pedidos é gravada como chega, "
+        "sem recodificar;\nas outras são codificadas. Vale a partir do próximo arquivo de cada rádio, "
+        "depois de Salvar."));
+    auto* opcoes = new QVBoxLayout;
+    opcoes->addWidget(tempo);
+    opcoes->addWidget(CheckCopiaDireta);
+
     BDicasFormato = new QPushButton(QStringLiteral("Dicas de Formato"), arquivo);
     BDicasFormato->setObjectName(QStringLiteral("BDicasFormato"));
     BDicasFormato->setFixedSize(130, 24);
@@ -72,7 +82,7 @@ RecordingSettingsPanel::RecordingSettingsPanel(QWidget& labelOwner, QWidget* par
     botoes->addStretch(1);
     auto* arquivoLayout = new QHBoxLayout(arquivo);
     arquivoLayout->setContentsMargins(6, 8, 6, 6);
-    arquivoLayout->addWidget(tempo, 1);
+    arquivoLayout->addLayout(opcoes, 1);
     arquivoLayout->addLayout(botoes);
 
     auto* idioma = new QGroupBox(QStringLiteral("Idioma"), this);
@@ -108,6 +118,7 @@ void RecordingSettingsPanel::CarregaControlesConfiguracao() {
     CheckAutoGravar->setChecked(settings_->sAutoGravarSalvar == QLatin1String("S"));
     EditDias->setValue(settings_->iDiasGravarSalvar);
     EditTempoGravaArq->setValue(settings_->iTempoGravarSalvar);
+    CheckCopiaDireta->setChecked(settings_->sCopiaDireta == QLatin1String("S"));
 }
 
 void RecordingSettingsPanel::BSalvarArqClick() {
@@ -119,6 +130,8 @@ void RecordingSettingsPanel::BSalvarArqClick() {
         settings_->iTempoGravarSalvar = EditTempoGravaArq->value();
         settings_->sAutoGravarSalvar =
             CheckAutoGravar->isChecked() ? QStringLiteral("S") : QStringLiteral("N");
+        settings_->sCopiaDireta = CheckCopiaDireta->isChecked() ? QStringLiteral("S") : QStringLiteral("N");
+        emit copiaDiretaAlterada(CheckCopiaDireta->isChecked());
     }
     const auto* rotulo = labelOwner_.findChild<QLabel*>(
         QStringLiteral("lblReinicieAplicativoParaAlteracoesTenhamEfeito"), Qt::FindDirectChildrenOnly);

@@ -5,6 +5,7 @@
 
 #include "ui/StationEditor.h"
 #include "FindChild.h"
+#include "common/IniFile.h"
 #include "config/Settings.h"
 #include "config/StationMessages.h"
 #include "ui/ConfigAreaBinding.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -147,6 +149,8 @@ private slots:
     void seletorDePastas();
     void dialogoDePastas();
     void ajustesDeGravacao();
+    void copiaDireta_data();
+    void copiaDireta();
     void abrirAreaCarregaControles();
     void tempoDeGravacaoLimitado_data();
     void tempoDeGravacaoLimitado();
@@ -542,6 +546,57 @@ void StationEditorTest::ajustesDeGravacao() {
     QCOMPARE(again.iDiasGravar, 7);
     QCOMPARE(again.iTempoGravar, 15);
     QCOMPARE(again.iIdioma, 2);
+}
+
+void StationEditorTest::copiaDireta_data() {
+    QTest::addColumn<QString>("stored"); // "sCopiaDireta" in the file at start
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("checked"); // as the operator leaves it before "Salvar"
+    QTest::newRow("off, turned on") << "N" << false << true;
+    QTest::newRow("on, turned off") << "S" << true << false;
+    QTest::newRow("on, left on") << "S" << true << true;
+    QTest::newRow("not S is off, saved as N") << "s" << false << false;
+}
+
+void StationEditorTest::copiaDireta() {
+    QFETCH(QString, stored);
+    QFETCH(bool, shown);
+    QFETCH(bool, checked);
+    Bench b;
+    {
+        common::IniFile ini(b.settings->path());
+        ini.writeString(QStringLiteral("Configuracao"), QStringLiteral("sCopiaDireta"), stored);
+        QVERIFY(ini.save());
+    }
+    b.settings->CarregaIni();
+    b.window->CarregaControlesConfiguracao();
+    auto* copia = filho<QCheckBox>(*b.window, "CheckCopiaDireta");
+    QCOMPARE(copia->isChecked(), shown);
+    QVERIFY(!copia->toolTip().isEmpty());
+
+    copia->setChecked(checked);
+    QSignalSpy motor(&b.window->configuracaoArquivo(), &ui::RecordingSettingsPanel::copiaDiretaAlterada);
+    QTest::mouseClick(filho<QPushButton>(*b.window, "BSalvarArq"), Qt::LeftButton);
+    const QString texto = checked ? QStringLiteral("S") : QStringLiteral("N");
+    QCOMPARE(b.settings->sCopiaDireta, texto);
+    QCOMPARE(motor.count(), 1);
+    QCOMPARE(motor.first().first().toBool(), checked);
+
+    QVERIFY(b.settings->SalvaIni());
+    QFile file(b.settings->path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY2(bytes.contains("\r\nsCopiaDireta=" + texto.toLatin1() + "\r\n"), bytes.constData());
+    QCOMPARE(bytes.count("sCopiaDireta="), 1);
+
+    // The next start reads it back and shows it.
+    RecordingMessageSink sink;
+    config::Settings again(b.settings->path(), sink);
+    again.CarregaIni();
+    QCOMPARE(again.sCopiaDireta, texto);
+    TFrmPrincipal next;
+    ui::ligaAreaConfiguracao(next, again, {}, &b.messages);
+    QCOMPARE(filho<QCheckBox>(next, "CheckCopiaDireta")->isChecked(), checked);
 }
 
 void StationEditorTest::abrirAreaCarregaControles() {

@@ -1,7 +1,8 @@
 // The recorder window's remaining views on the offscreen platform: the switch between the 2-D
 // and 3-D spectrum, the 3-D view's rows from a known FFT, no drawing while the window is not
 // shown, the colour panel saving into the settings file, the about panel's scroll and footer
-// link, and the diagnostic panel's "delete every file" reaching the engine.
+// link, and the diagnostic panel's "delete every file" and the copy mode's "Salvar" reaching the
+// engine.
 
 #include "FindChild.h"
 #include "RecordingMessageSink.h"
@@ -12,6 +13,7 @@
 #include "ui/AboutPanel.h"
 #include "ui/MotorBinding.h"
 #include "ui/ProgrammerPanel.h"
+#include "ui/RecordingSettingsPanel.h"
 #include "ui/Spectrum3DView.h"
 #include "ui/SpectrumBox.h"
 #include "ui/SpectrumColorPanel.h"
@@ -21,6 +23,7 @@
 #include "widgets/ScrollingText.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -123,6 +126,7 @@ private slots:
     void excluirTodos_data();
     void excluirTodos();
     void excluirTodosChegaAoMotor();
+    void copiaDiretaChegaAoMotor();
 };
 
 void WindowViewsTest::componentesTemSeusNomes() {
@@ -526,6 +530,34 @@ void WindowViewsTest::excluirTodosChegaAoMotor() {
     auto* log = filho<QPlainTextEdit>(w, "mLog");
     QVERIFY(testsupport::waitFor([&] { return log->toPlainText().count(QStringLiteral("## APAGADO")) == 2; },
                                  std::chrono::seconds(30)));
+}
+
+void WindowViewsTest::copiaDiretaChegaAoMotor() {
+    QTemporaryDir pasta;
+    engine::ConfiguracaoMotor cfg;
+    cfg.pastaPrograma = pasta.path();
+    SemSom som;
+    storage::SystemClock relogio;
+    engine::Motor motor(cfg, som, relogio, {});
+    RecordingMessageSink mensagens;
+    config::Settings ajustes(config::Settings::caminhoPadrao(pasta.path()), mensagens);
+    ajustes.CarregaIni();
+    TFrmPrincipal w;
+    ui::ligaMotor(w, motor, {});
+    w.configuracaoArquivo().liga(&ajustes, &mensagens);
+    auto* copia = filho<QCheckBox>(w, "CheckCopiaDireta");
+    auto* salvar = filho<QPushButton>(w, "BSalvarArq");
+    QVERIFY(!motor.copiaDireta());
+    // Ticked alone changes nothing; "Salvar" hands it over, and back.
+    copia->setChecked(true);
+    QCoreApplication::processEvents();
+    QVERIFY(!motor.copiaDireta());
+    for (const bool ligada : {true, false}) {
+        copia->setChecked(ligada);
+        QTest::mouseClick(salvar, Qt::LeftButton);
+        QVERIFY(
+            testsupport::waitFor([&] { return motor.copiaDireta() == ligada; }, std::chrono::seconds(30)));
+    }
 }
 
 QTEST_MAIN(WindowViewsTest)

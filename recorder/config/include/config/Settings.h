@@ -98,7 +98,9 @@ public:
     int ModoSpectrum = 0; // "iSpectrum"
     // "S": a station whose stream already is what it asks for (format, sample rate, bit rate)
     // is recorded by copying the stream's own frames, without a second encoding; anything else
-    // ("N", the default) encodes every station. Takes effect at the next start.
+    // ("N", the default) encodes every station. A single value, in use and to save: the
+    // window's "Salvar" hands it to the running engine, which applies it from each station's
+    // next file.
     QString sCopiaDireta = QStringLiteral("N");
     int iCorR = 190; // 0..255 like its slider
     int iCorG = 70;

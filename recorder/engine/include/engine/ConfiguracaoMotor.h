@@ -1,7 +1,8 @@
 #pragma once
 
 // What the engine takes from the settings, fixed for the life of the process (changes to
-// stations, retention and automatic start take effect at the next start).
+// stations, retention and automatic start take effect at the next start; the file length and
+// copy mode are the start values of what Motor's setters change while it runs).
 
 #include "engine/OperacoesArquivo.h"
 
@@ -30,7 +31,8 @@ struct ConfiguracaoMotor {
     QString pastaPrograma;                     // where the "Encoders" folder is
     QString sAutoGravar = QStringLiteral("N"); // value in use
     // "S": a file whose station's stream already is what the station asks for is a copy of the
-    // stream's frames (CopiaDireta.h); anything else encodes every file.
+    // stream's frames (CopiaDireta.h); anything else encodes every file. The value at start;
+    // see Motor::setCopiaDireta.
     QString sCopiaDireta = QStringLiteral("N");
     int iDiasGravar = 30;  // value in use
     int iTempoGravar = 10; // value to save; see Motor::setTempoGravar

@@ -79,6 +79,8 @@ public:
 
     // Any thread.
     bool Gravando() const { return Gravando_.load(); }
+    // Whether the next file of each station is copied when its stream matches (setCopiaDireta).
+    bool copiaDireta() const { return copiaDireta_.load(); }
     // A start or a stop is in progress, the worker has jobs, files are being closed, stations
     // of the current recording are still opening, or a backup copy that can be made now is
     // waiting or running (failed copies wait for the next cut and do not count).
@@ -111,6 +113,10 @@ public slots:
     void setSomAtivo(bool ativo);
     // The to-save file length: applies the next time the rotation timer is armed.
     void setTempoGravar(int minutos);
+    // Any thread. Copy mode on or off ("sCopiaDireta"): applies from each station's next file
+    // start, where the choice between copy and encoder is made anyway; the files being
+    // written stay as they are.
+    void setCopiaDireta(bool copia);
     // Lowers the memory limit (tests).
     void setLimiteMemoriaKiB(qint64 kib);
     // The developer's "delete every file of every recording folder" (files being written stay).
@@ -326,6 +332,7 @@ private:
     std::atomic<int> IndiceStreamingAtual{0};
     std::atomic<bool> SomAtivo;
     std::atomic<int> iTempoGravar;
+    std::atomic<bool> copiaDireta_; // read by every file start, on whichever thread runs it
     std::atomic<qint64> limiteMemoriaKiB;
     std::atomic<bool> iniciando_{false};
     // A stop is closing files (set and cleared on the worker).

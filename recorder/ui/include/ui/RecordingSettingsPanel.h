@@ -1,10 +1,11 @@
 #pragma once
 
 // The recording settings of the configuration area (group "Configuração do arquivo"): automatic
-// start, retention days and file length, the format tips button and their own "Salvar", and
-// the language group whose index the same "Salvar" stores. The controls show and change the
-// values to save of the settings (config::Settings); nothing reaches the file until the next
-// save of the settings. UI thread only.
+// start, retention days and file length, copy mode, the format tips button and their own
+// "Salvar", and the language group whose index the same "Salvar" stores. The controls show and
+// change the values to save of the settings (config::Settings); nothing reaches the file until
+// the next save of the settings. Copy mode alone also reaches the running engine
+// (copiaDiretaAlterada), which applies it from each station's next file. UI thread only.
 
 #include <QWidget>
 
@@ -50,6 +51,8 @@ public slots:
 signals:
     // "Dicas de Formato": the window shows its format tips panel.
     void BDicasFormatoClick();
+    // "Salvar" stored copy mode ("sCopiaDireta" "S" when on); emitted on every "Salvar".
+    void copiaDiretaAlterada(bool copia);
 
 private:
     QWidget& labelOwner_;
@@ -59,6 +62,7 @@ private:
     QCheckBox* CheckAutoGravar = nullptr;
     QSpinBox* EditDias = nullptr;
     QSpinBox* EditTempoGravaArq = nullptr;
+    QCheckBox* CheckCopiaDireta = nullptr;
     QPushButton* BDicasFormato = nullptr;
     QPushButton* BSalvarArq = nullptr;
     QComboBox* CBIdiomas = nullptr;
