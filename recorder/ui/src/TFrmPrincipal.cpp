@@ -2,6 +2,7 @@
 
 #include "common/Text.h"
 #include "ui/AboutPanel.h"
+#include "ui/ConfigArea.h"
 #include "ui/FormatTips.h"
 #include "ui/ProgrammerPanel.h"
 #include "ui/ReadoutPanel.h"
@@ -28,7 +29,6 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSystemTrayIcon>
-#include <QVBoxLayout>
 
 namespace ui {
 
@@ -222,33 +222,14 @@ void TFrmPrincipal::montaDisplay() {
 }
 
 void TFrmPrincipal::montaConfiguracao() {
-    ScrollBoxConfig = new QScrollArea(this);
-    ScrollBoxConfig->setObjectName(QStringLiteral("ScrollBoxConfig"));
-    ScrollBoxConfig->setGeometry(46, 284, 522, 266);
-    ScrollBoxConfig->setFrameShape(QFrame::NoFrame);
-    ScrollBoxConfig->verticalScrollBar()->setSingleStep(5);
-    ScrollBoxConfig->setWidgetResizable(true);
-    auto* conteudo = new QWidget;
-    conteudo->setObjectName(QStringLiteral("PConfigArq"));
-    conteudo->setAttribute(Qt::WA_StyledBackground);
-    conteudo->setMinimumSize(505, 262);
-    GrupoEnderecoStreaming = new StationEditor(*this, conteudo);
-    PConfiguracaoArquivo = new RecordingSettingsPanel(*this, conteudo);
+    const ConfigArea::Parts area = ConfigArea::monta(*this, SpectrumPBox->renderizador());
+    ScrollBoxConfig = area.ScrollBoxConfig;
+    GrupoEnderecoStreaming = area.GrupoEnderecoStreaming;
+    PConfiguracaoArquivo = area.PConfiguracaoArquivo;
+    pnDebugProgramacao = area.pnDebugProgramacao;
+    pnConfigSpectrum = area.pnConfigSpectrum;
     connect(PConfiguracaoArquivo, &RecordingSettingsPanel::BDicasFormatoClick, this,
             &TFrmPrincipal::BDicasFormatoClick);
-    auto* colunas = new QVBoxLayout(conteudo);
-    // Taller than the area: the area scrolls.
-    colunas->setSizeConstraint(QLayout::SetMinimumSize);
-    colunas->setContentsMargins(2, 2, 2, 10);
-    colunas->addWidget(GrupoEnderecoStreaming);
-    colunas->addWidget(PConfiguracaoArquivo);
-    ScrollBoxConfig->setWidget(conteudo);
-    pnDebugProgramacao = new ProgrammerPanel(conteudo);
-    pnDebugProgramacao->hide();
-    pnConfigSpectrum = new SpectrumColorPanel(SpectrumPBox->renderizador(), conteudo);
-    pnConfigSpectrum->hide();
-    connect(pnDebugProgramacao, &ProgrammerPanel::btnConfigSpectClick, pnConfigSpectrum,
-            &SpectrumColorPanel::btnConfigSpectClick);
 
     QPushButton* voltar = nullptr;
     PFormatos = FormatTips::painel(this, voltar);
