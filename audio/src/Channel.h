@@ -119,6 +119,7 @@ public:
     std::optional<StreamFormat> streamFormat() const;
     bool stopEncoder();
     bool encoderRunning() const;
+    bool copyStreamChanged() const;
     std::uint64_t droppedEncoderFrames() const;
 
 private:
@@ -142,6 +143,7 @@ private:
     void packetRead(const char* data, std::size_t length) override;
     void sound(const std::int16_t* stereo, std::size_t frames, int rate) override;
     bool streamPacket(const AVPacket& packet, std::vector<PacketPtr>& decodeFirst) override;
+    void newHeaders(const AVStream& stream) override;
     void caughtUp() override;
     bool soundWanted() const; // under routeMutex_
 

@@ -39,6 +39,11 @@ bool Channel::streamPacket(const AVPacket& packet, std::vector<PacketPtr>& decod
     return soundWanted() || !decodeFirst.empty();
 }
 
+void Channel::newHeaders(const AVStream& stream) {
+    std::lock_guard route(routeMutex_);
+    copy_.newHeaders(stream);
+}
+
 void Channel::caughtUp() {
     copy_.flush();
 }
@@ -147,6 +152,10 @@ bool Channel::encoderRunning() const {
     }
     std::lock_guard lock(stateMutex_);
     return feedOwner_ && feedOwner_->running();
+}
+
+bool Channel::copyStreamChanged() const {
+    return copying_ && copy_.streamChanged();
 }
 
 std::uint64_t Channel::droppedEncoderFrames() const {

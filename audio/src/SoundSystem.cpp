@@ -372,6 +372,11 @@ bool SoundSystem::encoderRunning(Handle channel) const {
     return c && c->encoderRunning();
 }
 
+bool SoundSystem::copyStreamChanged(Handle channel) const {
+    const auto c = d->find(channel);
+    return c && c->copyStreamChanged();
+}
+
 std::uint64_t SoundSystem::droppedEncoderFrames(Handle channel) const {
     const auto c = d->find(channel);
     return c ? c->droppedEncoderFrames() : 0;

@@ -18,27 +18,58 @@ StreamCopy::~StreamCopy() {
 
 void StreamCopy::setStream(const AVStream& stream, const std::vector<PacketPtr>& opening) {
     std::lock_guard lock(mutex_);
-    const AVCodecParameters& p = *stream.codecpar;
-    stream_ = CopiedStream{p.codec_id, p.sample_rate, p.ch_layout.nb_channels, stream.time_base, {}, {}, {}};
-    AVCodecParameters* copy = avcodec_parameters_alloc();
-    if (copy && avcodec_parameters_copy(copy, &p) >= 0) {
-        stream_->parameters = std::shared_ptr<const AVCodecParameters>(copy, [](const AVCodecParameters* c) {
-            avcodec_parameters_free(const_cast<AVCodecParameters**>(&c));
-        });
-    } else {
-        avcodec_parameters_free(&copy);
-    }
-    for (const AVDictionaryEntry* e = nullptr;
-         (e = av_dict_get(stream.metadata, "", e, AV_DICT_IGNORE_SUFFIX));) {
-        stream_->comments.emplace_back(e->key, e->value);
-    }
-    codecName_ = avcodec_get_name(p.codec_id);
+    stream_ = std::make_shared<CopiedStream>(describeStream(stream));
+    codecName_ = avcodec_get_name(stream_->codec);
     // Vorbis headers carry a nominal rate; what the demuxers estimate for the others is none.
+    const AVCodecParameters& p = *stream.codecpar;
     nominalBitrate_ = p.codec_id == AV_CODEC_ID_VORBIS ? static_cast<int>((p.bit_rate + 500) / 1000) : 0;
+    if (p.codec_id == AV_CODEC_ID_VORBIS) {
+        vorbisDurations_.reset(p);
+    }
     for (const PacketPtr& packet : opening) {
         noteShape(*packet);
     }
     notedAhead_ = opening.size();
+}
+
+void StreamCopy::newHeaders(const AVStream& stream) {
+    std::lock_guard lock(mutex_);
+    if (stream_ && stream_->codec == AV_CODEC_ID_OPUS && stream.codecpar->codec_id == AV_CODEC_ID_OPUS) {
+        adopt(std::make_shared<CopiedStream>(describeStream(stream)));
+    }
+}
+
+void StreamCopy::adopt(const std::shared_ptr<CopiedStream>& next) {
+    if (sameDecodingHeaders(*stream_, *next)) {
+        stream_->comments = next->comments; // a new song under the same headers: the same file
+        return;
+    }
+    endAtNewHeaders();
+    stream_ = next;
+    if (stream_->codec == AV_CODEC_ID_VORBIS && stream_->parameters) {
+        nominalBitrate_ = static_cast<int>((stream_->parameters->bit_rate + 500) / 1000);
+        vorbisDurations_.reset(*stream_->parameters);
+    }
+}
+
+void StreamCopy::endAtNewHeaders() {
+    if (mode_ != Mode::Writing) {
+        return; // what is held keeps the headers it came with
+    }
+    if (!unflushed_.empty() && !flushWritten()) {
+        return; // ended as refused, what it did not get held
+    }
+    leftOut_ += file_->framesLeftOut();
+    const bool ok = file_->finish();
+    if (log_) {
+        log_(ok ? "Copy into " + path_ + " ends: the stream goes on with other headers"
+                : "Copy into " + path_ + " failed: cannot close");
+    }
+    file_.reset();
+    fileStream_.reset();
+    failed_ = !ok;
+    streamChanged_ = true;
+    mode_ = Mode::Holding;
 }
 
 std::optional<StreamFormat> StreamCopy::format(int icyBitrate, int decodedRate) const {
@@ -86,16 +117,16 @@ void StreamCopy::noteShape(const AVPacket& packet) {
     }
 }
 
-double StreamCopy::seconds(const AVPacket& packet) const {
-    if (packet.duration > 0 && stream_ && stream_->timeBase.den > 0) {
-        return static_cast<double>(packet.duration) * av_q2d(stream_->timeBase);
+double StreamCopy::seconds(const AVPacket& packet, const CopiedStream& stream) {
+    if (packet.duration > 0 && stream.timeBase.den > 0) {
+        return static_cast<double>(packet.duration) * av_q2d(stream.timeBase);
     }
     return 1152.0 / 44100.0; // an MP3 frame's worth when a packet does not say
 }
 
 void StreamCopy::trimHeld() {
     while (heldSeconds_ > holdSeconds_ && !held_.empty()) {
-        heldSeconds_ -= seconds(*held_.front());
+        heldSeconds_ -= seconds(*held_.front().packet, *held_.front().stream);
         held_.pop_front();
     }
     if (held_.empty()) {
@@ -114,12 +145,50 @@ void StreamCopy::offer(const AVPacket& packet, std::vector<PacketPtr>& decodeFir
         decodeFirst = std::move(toDecode_);
         toDecode_.clear();
     }
+    if (!stream_ || stream_->codec != AV_CODEC_ID_VORBIS) {
+        route(packet);
+        return;
+    }
+    if (vorbisHeaderType(packet) != 0) {
+        offerVorbisHeader(packet); // never written: each file gets its headers at its start
+        return;
+    }
+    if (vorbisHeaders_.gathering()) {
+        // Sound before the new headers were whole: they do not count, the old ones go on.
+        vorbisHeaders_.clear();
+        if (log_) {
+            log_("Stream copy: incomplete Vorbis headers in the stream ignored");
+        }
+    }
+    // Its duration counted by the headers it belongs to (the reader counts by the first ones).
+    PacketPtr own(av_packet_clone(&packet));
+    if (!own) {
+        return;
+    }
+    own->duration = vorbisDurations_.duration(*own, own->duration);
+    route(*own);
+}
+
+void StreamCopy::offerVorbisHeader(const AVPacket& packet) {
+    vorbisHeaders_.add(packet);
+    if (!vorbisHeaders_.complete()) {
+        return;
+    }
+    if (auto next = vorbisHeaders_.stream(*stream_)) {
+        adopt(next);
+    } else if (log_) {
+        log_("Stream copy: Vorbis headers in the stream that do not parse ignored");
+    }
+    vorbisHeaders_.clear();
+}
+
+void StreamCopy::route(const AVPacket& packet) {
     if (mode_ == Mode::Writing) {
         if (!file_->write(packet)) {
             endFile("cannot write (disk full?)");
         } else {
             if (PacketPtr copy(av_packet_clone(&packet)); copy) {
-                unflushedSeconds_ += seconds(*copy);
+                unflushedSeconds_ += seconds(*copy, *stream_);
                 unflushed_.push_back(std::move(copy));
             }
             if (unflushedSeconds_ >= kMostUnflushedSeconds) {
@@ -131,8 +200,8 @@ void StreamCopy::offer(const AVPacket& packet, std::vector<PacketPtr>& decodeFir
     if (mode_ == Mode::Holding) {
         PacketPtr copy(av_packet_clone(&packet));
         if (copy) {
-            heldSeconds_ += seconds(*copy);
-            held_.push_back(std::move(copy));
+            heldSeconds_ += seconds(*copy, *stream_);
+            held_.push_back(Held{std::move(copy), stream_});
             trimHeld();
         }
     }
@@ -165,8 +234,9 @@ void StreamCopy::endFile(const std::string& why) {
     mode_ = Mode::Holding;
     // What the file did not get starts the next one (nothing is held while writing).
     for (PacketPtr& p : unflushed_) {
-        held_.push_back(std::move(p));
+        held_.push_back(Held{std::move(p), fileStream_});
     }
+    fileStream_.reset();
     heldSeconds_ = unflushedSeconds_;
     unflushed_.clear();
     unflushedSeconds_ = 0;
@@ -182,16 +252,21 @@ bool StreamCopy::start(const std::string& path, const CopyTags& tags) {
         setLastError(ErrorNotAvailable);
         return false;
     }
+    // The file is of the logical stream of the first packet it gets, and gets only its packets.
+    const Description own = held_.empty() ? Description(stream_) : held_.front().stream;
     std::string why;
-    auto file = CopyFile::create(*stream_, path, tags, why);
+    auto file = CopyFile::create(*own, path, tags, why);
     if (!file) {
         if (log_) {
             log_("Copy into " + path + " cannot start: " + why);
         }
         return false;
     }
-    for (const PacketPtr& p : held_) {
-        file->write(*p);
+    std::size_t taken = 0;
+    double takenSeconds = 0;
+    for (; taken < held_.size() && held_[taken].stream == own; ++taken) {
+        file->write(*held_[taken].packet);
+        takenSeconds += seconds(*held_[taken].packet, *own);
     }
     if (!file->flush()) {
         if (log_) {
@@ -201,13 +276,18 @@ bool StreamCopy::start(const std::string& path, const CopyTags& tags) {
         ::unlink(path.c_str()); // made by this call, under a name that did not exist
         return false;           // what was held stays held
     }
-    held_.clear();
-    heldSeconds_ = 0;
+    held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(taken));
+    heldSeconds_ = held_.empty() ? 0 : std::max(0.0, heldSeconds_ - takenSeconds);
     toDecode_.clear();
     file_ = std::move(file);
+    fileStream_ = own;
     path_ = path;
     failed_ = false;
+    streamChanged_ = false;
     mode_ = Mode::Writing;
+    if (own != stream_) {
+        endAtNewHeaders(); // its logical stream ended while it was held: the file ends with it
+    }
     return true;
 }
 
@@ -217,6 +297,7 @@ bool StreamCopy::stop() {
         flushWritten(); // a failure ends the file and holds what it did not get
     }
     const bool failed = std::exchange(failed_, false);
+    streamChanged_ = false;
     if (mode_ != Mode::Writing) {
         return !failed;
     }
@@ -226,6 +307,7 @@ bool StreamCopy::stop() {
         log_("Copy into " + path_ + " failed: cannot close");
     }
     file_.reset();
+    fileStream_.reset();
     mode_ = Mode::Holding;
     return ok;
 }
@@ -242,10 +324,19 @@ void StreamCopy::release(bool decode) {
     if (mode_ == Mode::Writing) {
         return;
     }
-    if (decode) {
-        for (PacketPtr& p : held_) {
-            toDecode_.push_back(std::move(p));
+    std::size_t dropped = 0;
+    for (Held& h : held_) {
+        // The decoder has taken in the latest headers: packets of an earlier logical stream
+        // with other headers would not decode right any more.
+        if (decode && h.stream == stream_) {
+            toDecode_.push_back(std::move(h.packet));
+        } else if (decode) {
+            ++dropped;
         }
+    }
+    if (dropped > 0 && log_) {
+        log_("Stream copy: " + std::to_string(dropped) +
+             " packets held under earlier headers not decoded for the next file");
     }
     held_.clear();
     heldSeconds_ = 0;
@@ -260,6 +351,11 @@ bool StreamCopy::writing() const {
 bool StreamCopy::holding() const {
     std::lock_guard lock(mutex_);
     return mode_ == Mode::Holding;
+}
+
+bool StreamCopy::streamChanged() const {
+    std::lock_guard lock(mutex_);
+    return streamChanged_;
 }
 
 std::uint64_t StreamCopy::framesLeftOut() const {

@@ -7,6 +7,14 @@
 // also tracks what the stream is (codec, rate, bit rate), for the choice between copying and
 // encoding that the recorder makes at every file.
 //
+// A chained Ogg stream (OggLogicalStream.h) whose next logical stream has other headers for
+// decoding ends the file being written after the last packet of the old one: the file ends
+// cleanly, as far as it got, and reports that the stream changed (streamChanged()); what comes
+// next is held under the new headers for the next file, which is described by them. A logical
+// stream whose headers decode alike (only its comments are new) goes on in the same file. Held
+// packets keep the description of the logical stream they belong to, so that no file ever
+// holds packets of two logical streams with different headers.
+//
 // The decode thread offers every packet; the other calls come from any thread. Packets written
 // reach the disk together at each flush (the decode thread has read all the stream sent so far)
 // and at the latest a second after they came; until then they are kept, so that a write the
@@ -15,6 +23,7 @@
 
 #include "CopyFile.h"
 #include "Ffmpeg.h"
+#include "OggLogicalStream.h"
 #include "audio/SoundSystem.h"
 
 #include <cstdint>
@@ -42,6 +51,10 @@ public:
     // Decode thread, once the stream is open: what it is, from its headers and the packets read
     // while opening (which offer() gets later).
     void setStream(const AVStream& stream, const std::vector<PacketPtr>& opening);
+    // Decode thread, before the first packet of a new Opus logical stream whose headers the
+    // reader has taken in (stream's codec parameters): a file being written ends here when they
+    // decode otherwise. Vorbis headers come as packets, to offer().
+    void newHeaders(const AVStream& stream);
     // Any thread: what the stream is now; nullopt before it opened. icyBitrate (kbit/s, 0 when
     // unknown) stands in for a nominal rate the headers do not give, decodedRate for a sample
     // rate they do not give.
@@ -67,21 +80,38 @@ public:
     void release(bool decode);
     bool writing() const;
     bool holding() const;
+    // Any thread: the file of the latest start() has ended by itself where the stream went on
+    // with other headers (a chained Ogg stream), cleanly; until the next start() or stop().
+    bool streamChanged() const;
     std::uint64_t framesLeftOut() const;
 
 private:
     enum class Mode { Off, Holding, Writing };
-    void trimHeld();                        // under mutex_
-    double seconds(const AVPacket&) const;  // under mutex_
-    void noteShape(const AVPacket& packet); // under mutex_
-    bool flushWritten();                    // under mutex_, while writing
-    void endFile(const std::string& why);   // under mutex_: the disk refused; written ones held
+    using Description = std::shared_ptr<const CopiedStream>;
+    // A packet held for the next file, with the logical stream it belongs to.
+    struct Held {
+        PacketPtr packet;
+        Description stream;
+    };
+    // Under mutex_:
+    void trimHeld();
+    static double seconds(const AVPacket& packet, const CopiedStream& stream);
+    void noteShape(const AVPacket& packet);
+    void route(const AVPacket& packet);
+    void offerVorbisHeader(const AVPacket& packet);
+    void adopt(const std::shared_ptr<CopiedStream>& next); // a new logical stream begins
+    void endAtNewHeaders();                                // the file's logical stream ended
+    bool flushWritten();                                   // while writing
+    void endFile(const std::string& why);                  // the disk refused; written ones held
 
     const LogCallback log_;
     const double holdSeconds_;
     mutable std::mutex mutex_;
     Mode mode_ = Mode::Off;
-    std::optional<CopiedStream> stream_;
+    std::shared_ptr<CopiedStream> stream_; // the latest logical stream
+    Description fileStream_;               // the one of the file being written
+    VorbisHeaders vorbisHeaders_;          // of a new logical stream, while they come
+    VorbisDurations vorbisDurations_;      // of the latest logical stream
     std::string codecName_;
     int nominalBitrate_ = 0; // kbit/s from the headers, 0 unknown
     // MP3: the latest frame's rate and how many frames in a row had it.
@@ -93,9 +123,10 @@ private:
     std::unique_ptr<CopyFile> file_;
     std::string path_;
     bool failed_ = false;
+    bool streamChanged_ = false;
     std::vector<PacketPtr> unflushed_; // given to the file, not yet on disk
     double unflushedSeconds_ = 0;
-    std::deque<PacketPtr> held_;
+    std::deque<Held> held_;
     double heldSeconds_ = 0;
     std::vector<PacketPtr> toDecode_;
     std::uint64_t leftOut_ = 0;

@@ -1,6 +1,7 @@
 #include "StreamDecoder.h"
 
 #include "DownloadBuffer.h"
+#include "OggLogicalStream.h"
 #include "Playlist.h"
 #include "StreamConnection.h"
 #include "StreamLimits.h"
@@ -9,6 +10,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <algorithm>
 #include <utility>
 
 namespace audio::detail {
@@ -240,7 +242,38 @@ int StreamDecoder::openDecoder() {
     }
     opening_ = false;
     setup_.limits->opened();
+    if (const AVCodecParameters* p = format->streams[audioStream_]->codecpar;
+        p->codec_id == AV_CODEC_ID_OPUS && p->extradata) {
+        headers_.assign(p->extradata, p->extradata + p->extradata_size);
+    }
     return Ok;
+}
+
+bool StreamDecoder::headersChanged() {
+    // A chained Opus stream: the reader takes each logical stream's headers in itself and
+    // replaces the codec parameters' (the decoder is not told).
+    const AVCodecParameters* p = format_->streams[audioStream_]->codecpar;
+    if (p->codec_id != AV_CODEC_ID_OPUS || !p->extradata || p->extradata_size <= 0 ||
+        (static_cast<std::size_t>(p->extradata_size) == headers_.size() &&
+         std::equal(headers_.begin(), headers_.end(), p->extradata))) {
+        return false;
+    }
+    headers_.assign(p->extradata, p->extradata + p->extradata_size);
+    return true;
+}
+
+void StreamDecoder::reopenCodec() {
+    // A decoder of the new headers (channels, mapping); on failure the old one goes on.
+    const AVStream* stream = format_->streams[audioStream_];
+    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    CodecContextPtr fresh(decoder ? avcodec_alloc_context3(decoder) : nullptr);
+    if (fresh && avcodec_parameters_to_context(fresh.get(), stream->codecpar) >= 0 &&
+        avcodec_open2(fresh.get(), decoder, nullptr) >= 0) {
+        codec_ = std::move(fresh);
+    } else {
+        host_.log("Stream " + setup_.url + ": decoder " + (decoder ? decoder->name : "?") +
+                  " cannot start for the stream's new headers");
+    }
 }
 
 bool StreamDecoder::soundAccepted(int sampleRate, int channels) {
@@ -285,12 +318,18 @@ int StreamDecoder::decodeNext() {
             host_.packetRead(reinterpret_cast<const char*>(packet_->data),
                              static_cast<std::size_t>(packet_->size));
         }
+        if (headersChanged()) {
+            host_.newHeaders(*format_->streams[audioStream_]);
+            reopenCodec();
+        }
         const bool wanted = host_.streamPacket(*packet_, decodeFirst_);
         for (const PacketPtr& p : decodeFirst_) {
             decodePacket(p.get());
         }
         decodeFirst_.clear();
-        if (wanted) {
+        // Headers in the stream (a chained Ogg Vorbis stream) are taken in whether or not its
+        // sound is wanted now: the packets decoded later are of the headers that came last.
+        if (wanted || (codec_->codec_id == AV_CODEC_ID_VORBIS && vorbisHeaderType(*packet_) != 0)) {
             decodePacket(packet_.get());
         } else {
             setup_.limits->rearm(); // a frame of the stream came: it is alive

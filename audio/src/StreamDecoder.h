@@ -49,6 +49,10 @@ public:
         // (those read while opening come first, in order). Returns whether it is to be
         // decoded; packets to decode before it (sound held back undecoded) come in decodeFirst.
         virtual bool streamPacket(const AVPacket& packet, std::vector<PacketPtr>& decodeFirst) = 0;
+        // The stream goes on as a new logical stream with other headers, which the reader has
+        // taken in (a chained Ogg Opus stream; Vorbis headers come as packets): before its
+        // first packet.
+        virtual void newHeaders(const AVStream& stream) = 0;
         // Everything the download buffer held has been read and the decoder is about to wait
         // for more: what waits to be put out in bigger pieces (a copy's frames) goes out now.
         virtual void caughtUp() = 0;
@@ -95,6 +99,8 @@ private:
     int openDecoder();
     bool soundAccepted(int sampleRate, int channels);
     int decodePacket(const AVPacket* packet);
+    bool headersChanged();
+    void reopenCodec();
     bool convert(const AVFrame* frame);
     static int readFromBuffer(void* self, uint8_t* buf, int size);
 
@@ -122,6 +128,7 @@ private:
     bool opening_ = true;
     int verifyFrames_ = 1; // frames that must decode in a row before the stream counts as open
     int decodedFrames_ = 0;
+    std::vector<std::uint8_t> headers_; // Opus: the headers the decoder was opened with
 };
 
 } // namespace audio::detail

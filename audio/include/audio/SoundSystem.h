@@ -165,6 +165,12 @@ public:
     // While a channel is copied it decodes only what is heard (volume above 0) or shown (fft
     // asked for within the last second).
     bool startCopy(Handle channel, const std::string& path, const CopyTags& tags);
+    // The channel's copy has ended by itself, cleanly, because its stream went on with headers
+    // that decode otherwise (a chained Ogg stream: a new logical stream of another rate,
+    // channel count or codebooks); encoderRunning is false. Its next file should start at once:
+    // what the stream sends meanwhile is held for it, described by the new headers
+    // (streamFormat). False again after stopEncoder or startCopy.
+    bool copyStreamChanged(Handle channel) const;
     // Sound frames dropped on this channel so far because its encoder lagged (0 for a handle
     // that is not open).
     std::uint64_t droppedEncoderFrames(Handle channel) const;
