@@ -243,6 +243,14 @@ void Motor::vigiaEncoders() {
                 ultimaTrocaEncoder_.erase(falhou); // a minute recorded: the failures are over
             continue;
         }
+        if (som_.copyStreamChanged(r.HandleID)) {
+            // No failure: the copied stream went on with other headers, and its file ended with
+            // the old ones. The next file starts at once (what comes meanwhile is held for it).
+            log(QStringLiteral("    ##(NEW STREAM HEADERS) Station: ") + r.Nome +
+                QStringLiteral(" - next file at ") + hora());
+            trabalhador_->post("corte", [this, i] { StopGravacaoSelecionado(i); });
+            continue;
+        }
         if (som_.activity(r.HandleID) != audio::Activity::Playing)
             continue;
         if (ultima.isValid()) {

@@ -65,4 +65,8 @@ bool SoundSystemLayer::startCopy(audio::Handle c, const std::string& path, const
     return som_.startCopy(c, path, tags);
 }
 
+bool SoundSystemLayer::copyStreamChanged(audio::Handle c) const {
+    return som_.copyStreamChanged(c);
+}
+
 } // namespace engine

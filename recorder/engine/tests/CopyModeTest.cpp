@@ -59,6 +59,16 @@ double segundosDecodificados(const QString& arquivo) {
     return static_cast<double>(p.saida().size()) / 16000.0;
 }
 
+// Whether the whole file decodes without a single decoding error.
+bool decodificaSemErro(const QString& arquivo) {
+    Programa p(QStringLiteral("ffmpeg"),
+               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-xerror"),
+                QStringLiteral("-i"), arquivo, QStringLiteral("-f"), QStringLiteral("null"),
+                QStringLiteral("-")},
+               Programa::Erros::Descartados);
+    return p.espera(30'000) && p.codigoSaida() == 0;
+}
+
 // Seconds of MP3 noise at a bit rate, as raw frames (no tag, no Xing frame).
 QByteArray ruidoMp3(int kbps, int segundos, int semente) {
     Programa p(
@@ -186,6 +196,19 @@ protected:
         return r;
     }
 
+    // How the files were made, in order, a letter for each run of them: C copied, E encoded.
+    static QString sequencia(Bancada& b) {
+        std::lock_guard l(b.m);
+        QString s;
+        for (const QString& linha : b.logs) {
+            if (linha.startsWith(QStringLiteral("COPY: ")) && !s.endsWith(QLatin1Char('C')))
+                s += QLatin1Char('C');
+            else if (linha.startsWith(QStringLiteral("ENCODE CMD: ")) && !s.endsWith(QLatin1Char('E')))
+                s += QLatin1Char('E');
+        }
+        return s;
+    }
+
     const fixture::LoopbackFixture servidores;
     QTemporaryDir tmp;
     audio::SoundSystem som;
@@ -293,19 +316,8 @@ TEST_F(CopyModeTest, StreamThatChangesItsBitRateIsEncodedFromTheNextFileAndCopie
     };
     b.chama(&Motor::BDesativarClick);
     // Copied while at 128 kbit/s, encoded once at 64, copied again once back at 128.
-    const auto sequencia = [&] {
-        std::lock_guard l(b.m);
-        QString s;
-        for (const QString& linha : b.logs) {
-            if (linha.startsWith(QStringLiteral("COPY: ")) && !s.endsWith(QLatin1Char('C')))
-                s += QLatin1Char('C');
-            else if (linha.startsWith(QStringLiteral("ENCODE CMD: ")) && !s.endsWith(QLatin1Char('E')))
-                s += QLatin1Char('E');
-        }
-        return s;
-    };
-    ASSERT_TRUE(espera([&] { return sequencia().startsWith(QStringLiteral("CEC")); }, 90'000))
-        << sequencia().toStdString();
+    ASSERT_TRUE(espera([&] { return sequencia(b).startsWith(QStringLiteral("CEC")); }, 90'000))
+        << sequencia(b).toStdString();
     b.chama(&Motor::BDesativarClick);
     ASSERT_TRUE(espera([&] { return !b.motor->ocupado(); }, 30'000));
     const QStringList f = finais(pasta(QStringLiteral("muda")));
@@ -313,6 +325,43 @@ TEST_F(CopyModeTest, StreamThatChangesItsBitRateIsEncodedFromTheNextFileAndCopie
     for (int i = 0; i < f.size(); ++i) {
         SCOPED_TRACE(f[i].toStdString());
         EXPECT_GE(segundosDecodificados(pasta(QStringLiteral("muda")) + QLatin1Char('/') + f[i]), 0.0);
+        if (i + 1 < f.size()) {
+            EXPECT_EQ(f[i].mid(11, 10), f[i + 1].left(10)) << "consecutive files join";
+        }
+    }
+}
+
+TEST_F(CopyModeTest, ChainedOggStreamGetsItsNextFileAtOnceWhereItsHeadersChange) {
+    // Songs of 8 s (80 s on the test's clock), each a logical stream of its own; the third has
+    // other headers (22 050 Hz mono at 64 kbit/s), the fourth the first ones again.
+    const std::string url = servidores.startSource("copy_engine_chain", "chain-ogg:8");
+    ASSERT_FALSE(url.empty());
+    SoundSystemLayer camada(som);
+    Bancada b(config({estacao(QStringLiteral("cadeia"), url, "128", "44100", "OGG")}, "S"), camada,
+              kVelocidade);
+    b.antesDeDestruir = [this] {
+        som.free();
+    };
+    b.chama(&Motor::BDesativarClick);
+    // Copied; where the third song begins the copy ends and the next file, encoded since the
+    // stream no longer matches, starts at once; copied again from the fourth.
+    const QString novosCabecalhos = QStringLiteral("    ##(NEW STREAM HEADERS) Station: cadeia");
+    ASSERT_TRUE(espera(
+        [&] {
+            return sequencia(b).startsWith(QStringLiteral("CEC")) && linhas(b, novosCabecalhos).size() >= 1;
+        },
+        120'000))
+        << sequencia(b).toStdString();
+    b.chama(&Motor::BDesativarClick);
+    ASSERT_TRUE(espera([&] { return !b.motor->ocupado(); }, 30'000));
+    servidores.stopSource("copy_engine_chain");
+    // No failure: no file was left for a minute without its successor.
+    EXPECT_TRUE(linhas(b, QStringLiteral("    ##(ENCODER PARADO)")).isEmpty());
+    const QStringList f = finais(pasta(QStringLiteral("cadeia")));
+    ASSERT_GE(f.size(), 3);
+    for (int i = 0; i < f.size(); ++i) {
+        SCOPED_TRACE(f[i].toStdString());
+        EXPECT_TRUE(decodificaSemErro(pasta(QStringLiteral("cadeia")) + QLatin1Char('/') + f[i]));
         if (i + 1 < f.size()) {
             EXPECT_EQ(f[i].mid(11, 10), f[i + 1].left(10)) << "consecutive files join";
         }

@@ -39,6 +39,9 @@ public:
     virtual bool startCopy(audio::Handle, const std::string& /*path*/, const audio::CopyTags&) {
         return false;
     }
+    // The channel's copy ended by itself, cleanly, where its stream went on with other headers
+    // (a chained Ogg stream); its next file is due at once (a layer that cannot tell says no).
+    virtual bool copyStreamChanged(audio::Handle) const { return false; }
     // Sound frames dropped so far on the channel because its encoder lagged (a layer that cannot
     // tell says 0).
     virtual std::uint64_t droppedFrames(audio::Handle) const { return 0; }

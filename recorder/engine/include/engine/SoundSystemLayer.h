@@ -27,6 +27,7 @@ public:
     std::uint64_t droppedFrames(audio::Handle channel) const override;
     std::optional<audio::StreamFormat> streamFormat(audio::Handle channel) const override;
     bool startCopy(audio::Handle channel, const std::string& path, const audio::CopyTags& tags) override;
+    bool copyStreamChanged(audio::Handle channel) const override;
 
 private:
     audio::SoundSystem& som_;
