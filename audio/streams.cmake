@@ -63,3 +63,9 @@ audivane_add_gtest(NAME audio_stream_copy_test
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/StreamCopyTest.cpp
     LIBS audio loopback_fixture PkgConfig::FFMPEG FIXTURES icecast LABELS threaded TIMEOUT 180
     ENVIRONMENT "TSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/tsan-ffmpeg.supp")
+
+# A chained Ogg stream copied: a file for each run of logical streams with the same headers.
+audivane_add_gtest(NAME audio_stream_copy_chain_test
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/StreamCopyChainTest.cpp
+    LIBS audio loopback_fixture PkgConfig::FFMPEG FIXTURES icecast LABELS threaded TIMEOUT 180
+    ENVIRONMENT "TSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/tests/streams/tsan-ffmpeg.supp")

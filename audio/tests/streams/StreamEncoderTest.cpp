@@ -28,13 +28,6 @@ std::string encoders() {
     return std::string(std::getenv("AUDIVANE_BIN_DIR")) + "/Encoders/";
 }
 
-fs::path scratchDir(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / ("audivane-" + name + "-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
 struct RecordCase {
     const char* address;
     bool hls;

@@ -1,6 +1,7 @@
 #pragma once
 
-// Helpers of the stream tests: the recorder's buffer wait and a decoder of finished files.
+// Helpers of the stream tests: the recorder's buffer wait and opening, a decoder of finished
+// files, their packets, and a scratch folder.
 
 #include "WaitFor.h"
 #include "audio/SoundSystem.h"
@@ -10,9 +11,13 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace streamtest {
 
@@ -83,6 +88,65 @@ inline DecodedFile decodeFile(const std::string& path) {
     avcodec_free_context(&context);
     avformat_close_input(&format);
     return result;
+}
+
+// Opened as the recorder opens a station: buffered, played muted, sound kept for the first file.
+inline audio::Handle openLikeTheRecorder(audio::SoundSystem& sound, const std::string& url) {
+    audio::StreamOptions options;
+    options.keepForFirstEncoder = true;
+    const audio::Handle channel = sound.openUrl(url, options, {});
+    if (channel == 0 || bufferWait(sound, channel, 15s) < 0 || !sound.setVolume(channel, 0.0f) ||
+        !sound.play(channel)) {
+        return 0;
+    }
+    return channel;
+}
+
+// A fresh folder of the test's own under the system's temporary one.
+inline std::filesystem::path scratchDir(const std::string& name) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("audivane-" + name + "-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+struct Demuxed {
+    std::string codec;
+    int sampleRate = 0;
+    std::string title;
+    std::string artist;
+    std::vector<std::string> packets;
+};
+
+// The packets of a file, as FFmpeg's demuxer reads them.
+inline Demuxed demux(const std::string& path) {
+    Demuxed d;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) {
+        return d;
+    }
+    if (avformat_find_stream_info(format, nullptr) >= 0 && format->nb_streams > 0) {
+        d.codec = avcodec_get_name(format->streams[0]->codecpar->codec_id);
+        d.sampleRate = format->streams[0]->codecpar->sample_rate;
+        // MP3 tags are the file's, Ogg comments its stream's.
+        for (const AVDictionary* tags : {format->metadata, format->streams[0]->metadata}) {
+            if (const AVDictionaryEntry* t = av_dict_get(tags, "title", nullptr, 0)) {
+                d.title = t->value;
+            }
+            if (const AVDictionaryEntry* a = av_dict_get(tags, "artist", nullptr, 0)) {
+                d.artist = a->value;
+            }
+        }
+        AVPacket* packet = av_packet_alloc();
+        while (av_read_frame(format, packet) >= 0) {
+            d.packets.emplace_back(reinterpret_cast<const char*>(packet->data), packet->size);
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+    }
+    avformat_close_input(&format);
+    return d;
 }
 
 } // namespace streamtest
