@@ -231,7 +231,8 @@ void Channel::runDownload() {
         done += n;
     }
     std::vector<char> block(kReadBlock);
-    std::size_t filled = 0; // read but not yet delivered
+    std::size_t filled = 0;   // read but not yet delivered
+    std::size_t gathered = 0; // read since the last pause
     int rc = 0;
     for (;;) {
         const std::int64_t before = nowNs();
@@ -251,10 +252,7 @@ void Channel::runDownload() {
         const std::int64_t readStart = nowNs();
         rc = avio_read_partial(io, reinterpret_cast<unsigned char*>(block.data() + filled),
                                static_cast<int>(wanted));
-        // A read that returned at once found its data already waiting. Over TLS each read
-        // hands over a single record however much is queued, and a read stops at each ICY
-        // metadata block, so a short read then does not mean the connection is drained: keep
-        // reading.
+        // A read that returned at once found its data already waiting.
         const bool waited = nowNs() - readStart > 10'000'000;
         if (rc > 0) {
             filled += static_cast<std::size_t>(rc);
@@ -263,7 +261,13 @@ void Channel::runDownload() {
                 // comes meanwhile keeps it alive (the buffer holds only so much of it).
                 limits_.rearm();
             }
-            const bool caughtUp = static_cast<std::size_t>(rc) < wanted && waited;
+            gathered += static_cast<std::size_t>(rc);
+            // Caught up with the server: a read had to wait for its data, or (where a short
+            // read means that: StreamResponse::shortReadDrains) the connection is empty. A gathering as big
+            // as a block is no small one: its reads go on until one waits, so that a stream faster than the
+            // reads (a backlog, a high bit rate) is never left behind.
+            const bool caughtUp = static_cast<std::size_t>(rc) < wanted &&
+                                  (waited || (stream.shortReadDrains && gathered < kReadBlock));
             const std::chrono::milliseconds gather = gatherTime();
             // A channel that only records hands over what it gathered in one piece, once the
             // socket is drained, so that its decoder wakes once per gathering; one that is
@@ -279,6 +283,7 @@ void Channel::runDownload() {
                 // server's burst, a buffer that was full) is read without pause.
                 std::unique_lock lock(stateMutex_);
                 stateChanged_.wait_for(lock, gather, [this] { return closing_.load(); });
+                gathered = 0;
             }
         } else if (rc == 0) {
             if (avio_feof(io)) {

@@ -23,14 +23,16 @@ void Mixer::remove(const OutputSource* source) {
     std::erase_if(sources_, [source](const auto& s) { return s.get() == source; });
 }
 
-void Mixer::mix(float* stereo, std::size_t frames) {
+bool Mixer::mix(float* stereo, std::size_t frames) {
     std::fill(stereo, stereo + frames * 2, 0.0f);
+    bool sounded = false;
     std::lock_guard lock(mutex_);
     for (const auto& source : sources_) {
         std::size_t done = 0;
         while (done < frames) {
             const std::size_t want = std::min(ScratchFrames, frames - done);
             const std::size_t got = std::min(want, source->read(scratch_.data(), want));
+            sounded = sounded || got > 0;
             float* out = stereo + done * 2;
             for (std::size_t i = 0; i < got * 2; ++i) {
                 out[i] += scratch_[i];
@@ -44,6 +46,7 @@ void Mixer::mix(float* stereo, std::size_t frames) {
     for (std::size_t i = 0; i < frames * 2; ++i) {
         stereo[i] = std::clamp(stereo[i], -1.0f, 1.0f);
     }
+    return sounded;
 }
 
 } // namespace audio::detail

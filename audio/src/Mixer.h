@@ -19,8 +19,9 @@ public:
     void add(std::shared_ptr<OutputSource> source);
     void remove(const OutputSource* source);
 
-    // Output thread only: fills `frames` stereo frames with the sum of every source.
-    void mix(float* stereo, std::size_t frames);
+    // Output thread only: fills `frames` stereo frames with the sum of every source. False when
+    // no source had any sound.
+    bool mix(float* stereo, std::size_t frames);
 
 private:
     static constexpr std::size_t ScratchFrames = 4096;

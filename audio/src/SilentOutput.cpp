@@ -7,7 +7,10 @@ namespace audio::detail {
 
 namespace {
 constexpr auto Period = std::chrono::milliseconds(20);
-}
+// While no source has sound (stations that are only copied decode nothing), the thread wakes
+// less often: a source that starts sounding waits at most this long, well within its buffer.
+constexpr auto IdlePeriod = std::chrono::milliseconds(100);
+} // namespace
 
 SilentOutput::SilentOutput(int sampleRate) : rate_(sampleRate), thread_([this] { run(); }) {}
 
@@ -25,6 +28,7 @@ void SilentOutput::run() {
     const auto start = Clock::now();
     std::uint64_t frames = 0;
     std::vector<float> period;
+    bool sounded = true;
     std::unique_lock lock(mutex_);
     while (!stopping_) {
         // Frames due by now, from the start time, so that sleeping late never drifts the clock.
@@ -39,12 +43,12 @@ void SilentOutput::run() {
             const auto n = static_cast<std::size_t>(due - frames);
             period.resize(n * 2);
             lock.unlock();
-            mixer_.mix(period.data(), n);
+            sounded = mixer_.mix(period.data(), n);
             lock.lock();
             frames = due;
             framesPlayed_.store(frames);
         }
-        wake_.wait_for(lock, Period, [this] { return stopping_; });
+        wake_.wait_for(lock, sounded ? Period : IdlePeriod, [this] { return stopping_; });
     }
 }
 

@@ -33,7 +33,9 @@ void StreamConnection::addHlsRequestOptions(AVDictionary** options) const {
 int StreamConnection::open(const std::string& url, StreamResponse& response) const {
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "http,https,tls,tcp", 0);
-    av_dict_set(&options, "icy", "1", 0);
+    // Nothing reads the titles a server sends within the stream: without them the body is the
+    // stream alone (the "icy-" header lines come all the same).
+    av_dict_set(&options, "icy", "0", 0);
     av_dict_set(&options, "user_agent", "Audivane", 0);
     av_dict_set(&options, "reconnect", "0", 0);
     setTlsVerification(&options);
@@ -71,14 +73,26 @@ int StreamConnection::open(const std::string& url, StreamResponse& response) con
         return rc == AVERROR_EXIT ? ErrorTimeout : errorFromAv(rc);
     }
     response.io.reset(raw);
-    if (const std::string location = optionText(raw, "location"); !keepsHttps(setup_.station, location)) {
+    const std::string location = optionText(raw, "location");
+    if (!keepsHttps(setup_.station, location)) {
         host_.log("Stream " + setup_.station + ": https station redirected to plain http: " + location);
         return ErrorFileOpen;
     }
+    const auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    };
+    response.shortReadDrains = lower(location.empty() ? url : location).rfind("https:", 0) != 0;
+    for (const std::string& line : lines) {
+        const std::string l = lower(line);
+        if (l.rfind("icy-metaint:", 0) == 0 ||
+            (l.rfind("transfer-encoding:", 0) == 0 && l.find("chunked") != std::string::npos)) {
+            response.shortReadDrains = false;
+        }
+    }
     response.headerLines = std::move(lines);
-    response.mime = optionText(raw, "mime_type");
-    std::transform(response.mime.begin(), response.mime.end(), response.mime.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    response.mime = lower(optionText(raw, "mime_type"));
     return Ok;
 }
 

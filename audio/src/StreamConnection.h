@@ -20,6 +20,10 @@ struct StreamResponse {
     OpenedIoPtr io;
     std::vector<std::string> headerLines; // of the last response, after redirects
     std::string mime;                     // its content type, in lower case
+    // A read that returns less than asked has emptied the connection: plain TCP carrying the
+    // body as it is. Over TLS a read hands over one record, a chunked body one chunk, and a
+    // body with ICY metadata blocks stops at each block, however much more is waiting.
+    bool shortReadDrains = false;
 };
 
 class StreamConnection {

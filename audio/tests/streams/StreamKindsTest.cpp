@@ -1,5 +1,6 @@
 // Every kind of stream the loopback servers offer opens, fills its buffer, carries its
-// headers, is heard in the spectrum, and is freed with one free call.
+// headers, is heard in the spectrum, and is freed with one free call; a stream faster than
+// any station is read at its pace.
 
 #include "LoopbackFixture.h"
 #include "StreamTestSupport.h"
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -135,5 +137,53 @@ TEST_P(StreamKinds, OpensBuffersPlaysAndFrees) {
 
 INSTANTIATE_TEST_SUITE_P(Loopback, StreamKinds, ::testing::ValuesIn(kinds),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A channel that only records reads what its socket gathered in pauses of half a second, and
+// stops reading once a read comes back short: a stream of 2.2 Mbit/s must still be read as fast
+// as the server sends it (what a second listener gets meanwhile), or the server would drop it.
+TEST(StreamPace, FastStreamIsReadAsFastAsTheServerSendsIt) {
+    const fixture::LoopbackFixture servers;
+    ASSERT_TRUE(servers.available());
+    const std::string url = servers.startSource("pace_flac", "noise-flac");
+    ASSERT_FALSE(url.empty());
+    std::atomic<std::uint64_t> reference{0};
+    std::atomic<bool> stop{false};
+    std::thread listener([&] {
+        AVIOContext* io = nullptr;
+        if (avio_open2(&io, url.c_str(), AVIO_FLAG_READ, nullptr, nullptr) < 0) {
+            return;
+        }
+        std::vector<unsigned char> block(64 * 1024);
+        while (!stop) {
+            const int n = avio_read_partial(io, block.data(), static_cast<int>(block.size()));
+            if (n <= 0) {
+                break;
+            }
+            reference += static_cast<std::uint64_t>(n);
+        }
+        avio_closep(&io);
+    });
+    audio::SoundSystem sound;
+    ASSERT_TRUE(sound.init({.forceSilentOutput = true}));
+    std::atomic<std::uint64_t> received{0};
+    const audio::Handle channel =
+        sound.openUrl(url, {}, [&](const char* data, std::size_t length) { received += data ? length : 0; });
+    ASSERT_NE(channel, 0u) << audio::lastError();
+    ASSERT_TRUE(sound.setVolume(channel, 0.0f));
+    ASSERT_TRUE(sound.play(channel));
+    // Past both connections' bursts, then five seconds side by side.
+    ASSERT_TRUE(waitFor([&] { return reference > 1'000'000 && received > 1'000'000; }, 30s));
+    const std::uint64_t ours0 = received;
+    const std::uint64_t theirs0 = reference;
+    ASSERT_TRUE(waitFor([&] { return reference > theirs0 + 1'400'000; }, 30s)); // about five seconds
+    const double ours = static_cast<double>(received - ours0);
+    const double theirs = static_cast<double>(reference - theirs0);
+    stop = true;
+    sound.freeChannel(channel);
+    servers.stopSource("pace_flac");
+    listener.join();
+    EXPECT_GT(ours, 0.8 * theirs) << "the channel fell behind the server: " << ours << " bytes against "
+                                  << theirs;
+}
 
 } // namespace

@@ -294,10 +294,15 @@ TEST_F(CopyModeTest, WithoutTheSettingEveryFileIsEncoded) {
         som.free();
     };
     b.chama(&Motor::BDesativarClick);
-    ASSERT_TRUE(espera([&] { return finais(pasta(QStringLiteral("copia"))).size() >= 1; }, 60'000));
+    // The first file is named before the next one starts: wait for both.
+    ASSERT_TRUE(espera(
+        [&] {
+            return finais(pasta(QStringLiteral("copia"))).size() >= 1 &&
+                   linhas(b, QStringLiteral("ENCODE CMD: ")).size() >= 2;
+        },
+        60'000));
     b.chama(&Motor::BDesativarClick);
     ASSERT_TRUE(espera([&] { return !b.motor->ocupado(); }, 30'000));
-    EXPECT_GE(linhas(b, QStringLiteral("ENCODE CMD: ")).size(), 2);
     EXPECT_TRUE(linhas(b, QStringLiteral("COPY: ")).isEmpty());
     EXPECT_TRUE(linhas(b, QStringLiteral("NO COPY: ")).isEmpty());
 }
