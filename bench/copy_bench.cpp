@@ -13,6 +13,7 @@
 
 #include "ProcessStats.h"
 #include "audio/SoundSystem.h"
+#include "common/Process.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -71,6 +72,8 @@ std::uintmax_t folderBytes(const fs::path& dir) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    common::prepareAllocator(); // as the recorder does, first thing
+    common::raiseOpenFileLimit();
     if (argc < 4) {
         std::fprintf(stderr, "usage: copy_bench URL N SECONDS [ours]\n");
         return 2;

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QList>
 
+#include <sys/resource.h>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -18,6 +20,22 @@ void prepareAllocator() {
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     mallopt(M_TRIM_THRESHOLD, 128 * 1024);
 #endif
+}
+
+std::optional<OpenFileLimit> raiseOpenFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return std::nullopt;
+    }
+    const OpenFileLimit before{limit.rlim_cur, limit.rlim_cur};
+    if (limit.rlim_cur == limit.rlim_max) {
+        return before;
+    }
+    limit.rlim_cur = limit.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return std::nullopt;
+    }
+    return OpenFileLimit{before.before, limit.rlim_cur};
 }
 
 void returnFreeMemory() {

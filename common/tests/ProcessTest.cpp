@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstddef>
 #include <memory>
 
@@ -43,4 +45,24 @@ TEST(Process, ResidentMemoryFollowsWhatIsTouched) {
     const auto touched = residentMemoryKiB();
     ASSERT_TRUE(touched.has_value());
     EXPECT_GE(*touched - *before, 48 * 1024) << "before " << *before << " KiB, after " << *touched << " KiB";
+}
+
+// A recorder started with the usual soft limit of open files may open as many as its hard limit.
+TEST(Process, OpenFileLimitRaisedToTheHardLimit) {
+    rlimit original{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &original), 0);
+    if (original.rlim_max <= 64) {
+        GTEST_SKIP() << "a hard limit of " << original.rlim_max;
+    }
+    rlimit low = original;
+    low.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    const auto raised = raiseOpenFileLimit();
+    rlimit after{};
+    getrlimit(RLIMIT_NOFILE, &after);
+    setrlimit(RLIMIT_NOFILE, &original);
+    ASSERT_TRUE(raised.has_value());
+    EXPECT_EQ(raised->before, 64u);
+    EXPECT_EQ(raised->now, original.rlim_max);
+    EXPECT_EQ(after.rlim_cur, original.rlim_max);
 }

@@ -91,6 +91,14 @@ std::optional<int> RecorderStartup::start() {
                  QStringLiteral("; um segundo Audivane com estas configurações não será impedido."));
     }
 
+    // Every station holds a connection and a file, an encoded one its encoder's pipes too.
+    if (const auto limite = common::raiseOpenFileLimit(); !limite) {
+        writeLog(QStringLiteral("Não foi possível ler nem elevar o limite de arquivos abertos."));
+    } else if (limite->now != limite->before) {
+        writeLog(
+            QStringLiteral("Limite de arquivos abertos: %1 (era %2)").arg(limite->now).arg(limite->before));
+    }
+
     // Each entry is echoed to standard error under the log's own lock: one whole line per entry,
     // in the log's order, whichever thread writes it.
     erros_ = std::make_unique<common::ErrorLog>(

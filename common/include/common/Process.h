@@ -17,6 +17,16 @@ namespace common {
 // the resident memory creeps up for days. Call first thing in main(), before any thread starts.
 void prepareAllocator();
 
+// The limit of open files raised to the most this process may have (its hard limit): each
+// station holds a connection and a file, an encoded one also its encoder's pipes, so a recorder
+// of a few hundred stations soon passes the usual soft limit of 1024, and stations would fail
+// to open. Empty when the limit cannot be read or set.
+struct OpenFileLimit {
+    std::uint64_t before = 0;
+    std::uint64_t now = 0;
+};
+std::optional<OpenFileLimit> raiseOpenFileLimit();
+
 // Returns the free pages of the process's heap to the system (after each rotation of all
 // stations: the files' cut frees sound buffers of many sizes).
 void returnFreeMemory();

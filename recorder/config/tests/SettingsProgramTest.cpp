@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -100,4 +102,35 @@ TEST_F(SettingsProgramTest, KilledRecorderLockIsTakenOverByTheNext) {
     next.sinal(SIGTERM);
     ASSERT_TRUE(next.espera(60'000));
     EXPECT_EQ(next.codigoSaida(), 0) << next.saida().toStdString();
+}
+
+// Started with the usual soft limit of open files, the recorder raises it to its hard limit: a
+// few hundred stations need more than 1024 (a connection, a file, an encoder's pipes each).
+TEST_F(SettingsProgramTest, RecorderRaisesItsOpenFileLimit) {
+    rlimit original{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &original), 0);
+    if (original.rlim_max <= 256) {
+        GTEST_SKIP() << "a hard limit of " << original.rlim_max;
+    }
+    rlimit low = original;
+    low.rlim_cur = 256;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    Programa recorder(this->recorder(), args()); // inherits the low limit
+    setrlimit(RLIMIT_NOFILE, &original);
+    ASSERT_TRUE(waitForStart(recorder)) << recorder.saida().toStdString();
+    EXPECT_TRUE(recorder.saida().contains(
+        QStringLiteral("Limite de arquivos abertos: %1 (era 256)").arg(original.rlim_max).toUtf8()))
+        << recorder.saida().toStdString();
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(recorder.pid()));
+    ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
+    QByteArray line;
+    for (const QByteArray& l : limits.readAll().split('\n')) {
+        if (l.startsWith("Max open files")) {
+            line = l.simplified();
+        }
+    }
+    EXPECT_EQ(line, QStringLiteral("Max open files %1 %1 files").arg(original.rlim_max).toUtf8());
+    recorder.sinal(SIGTERM);
+    ASSERT_TRUE(recorder.espera(60'000));
+    EXPECT_EQ(recorder.codigoSaida(), 0) << recorder.saida().toStdString();
 }

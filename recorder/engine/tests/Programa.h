@@ -94,6 +94,7 @@ public:
     Programa& operator=(const Programa&) = delete;
 
     bool iniciado() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     void sinal(int s) {
         if (pid_ > 0 && !terminou_)
             ::kill(pid_, s);
