@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -99,34 +100,53 @@ int main(int argc, char* argv[]) {
         if (!sound.init(settings)) {
             return 1;
         }
+        // Opened sixteen at a time, as the recorder's workers open stations.
+        std::vector<audio::Handle> opened(static_cast<std::size_t>(n), 0);
+        std::atomic<int> next{0};
+        std::vector<std::thread> openers;
+        for (int t = 0; t < 16; ++t) {
+            openers.emplace_back([&] {
+                for (int i = next++; i < n; i = next++) {
+                    audio::StreamOptions options;
+                    options.keepForFirstEncoder = true;
+                    const audio::Handle h = sound.openUrl(url, options, {});
+                    if (h == 0) {
+                        std::fprintf(stderr, "station %d did not open (error %d)\n", i, audio::lastError());
+                        continue;
+                    }
+                    sound.setVolume(h, 0.0f);
+                    sound.play(h);
+                    if (!sound.startCopy(h, (dir / "ours" / (std::to_string(i) + ".mp3")).string(),
+                                         {"bench", "bench"})) {
+                        std::fprintf(stderr, "station %d: no copy (error %d)\n", i, audio::lastError());
+                    }
+                    opened[static_cast<std::size_t>(i)] = h;
+                }
+            });
+        }
+        for (std::thread& t : openers) {
+            t.join();
+        }
         std::vector<audio::Handle> channels;
+        std::vector<int> numbers;
         for (int i = 0; i < n; ++i) {
-            audio::StreamOptions options;
-            options.keepForFirstEncoder = true;
-            const audio::Handle h = sound.openUrl(url, options, {});
-            if (h == 0) {
-                std::fprintf(stderr, "station %d did not open (error %d)\n", i, audio::lastError());
-                continue;
+            if (opened[static_cast<std::size_t>(i)] != 0) {
+                channels.push_back(opened[static_cast<std::size_t>(i)]);
+                numbers.push_back(i);
             }
-            sound.setVolume(h, 0.0f);
-            sound.play(h);
-            if (!sound.startCopy(h, (dir / "ours" / (std::to_string(i) + ".mp3")).string(),
-                                 {"bench", "bench"})) {
-                std::fprintf(stderr, "station %d: no copy (error %d)\n", i, audio::lastError());
-            }
-            channels.push_back(h);
         }
         std::this_thread::sleep_for(3s); // the servers' bursts written
         std::vector<std::uintmax_t> before;
-        for (int i = 0; i < static_cast<int>(channels.size()); ++i) {
+        for (const int i : numbers) {
             before.push_back(fs::file_size(dir / "ours" / (std::to_string(i) + ".mp3")));
         }
         const double cpu0 = bench::cpuSeconds();
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         const double cpu1 = bench::cpuSeconds();
         ourMiB = bench::residentMiB() - baseMiB;
-        for (int i = 0; i < static_cast<int>(channels.size()); ++i) {
-            const auto grown = fs::file_size(dir / "ours" / (std::to_string(i) + ".mp3")) - before[i];
+        for (std::size_t k = 0; k < numbers.size(); ++k) {
+            const auto grown =
+                fs::file_size(dir / "ours" / (std::to_string(numbers[k]) + ".mp3")) - before[k];
             ourShort += static_cast<double>(grown) < 0.95 * streamBytesPerSecond * seconds ? 1 : 0;
         }
         ourShort += n - static_cast<int>(channels.size());
