@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace audio::detail {
@@ -93,6 +94,12 @@ int StreamDecoder::openFromBuffer() {
         return ErrorFileForm;
     }
     format_.reset(format);
+    if (std::strcmp(format->iformat->name, "mp3") == 0) {
+        // The MP3 reader checks the CRC of an encoder's tag at the start of a stream, and the
+        // running CRC it starts for that is never read: left on, every byte received after it
+        // would be summed for nothing. Nothing of the MP3 reader asks for it later.
+        io_->update_checksum = nullptr;
+    }
     return openDecoder();
 }
 
