@@ -3,6 +3,7 @@
 
 #include "ui/TFrmPrincipal.h"
 #include "FindChild.h"
+#include "RecordingWindow.h"
 #include "ui/SpectrumBox.h"
 #include "ui/SpectrumViews.h"
 #include "widgets/ImageButton.h"
@@ -21,28 +22,6 @@ using ui::TFrmPrincipal;
 namespace {
 
 using Volumes = QList<QPair<quint32, float>>;
-
-std::vector<engine::Estacao> estacoes(int n) {
-    std::vector<engine::Estacao> lista;
-    for (int i = 0; i < n; ++i) {
-        lista.push_back({QStringLiteral("Rádio %1").arg(i), QStringLiteral("http://127.0.0.1/r%1").arg(i),
-                         QStringLiteral("/tmp/r%1").arg(i), QString(), QStringLiteral("128"),
-                         QStringLiteral("44100"), QStringLiteral("MP3")});
-    }
-    return lista;
-}
-
-// The engine's recording list: station i on channel 100 + i, connected as given.
-void gravando(TFrmPrincipal& w, const std::vector<engine::Estacao>& lista, const QList<bool>& conectadas) {
-    for (int i = 0; i < static_cast<int>(lista.size()); ++i) {
-        engine::TRadio r;
-        r.Nome = lista[static_cast<std::size_t>(i)].Descricao;
-        r.HandleID = 100 + static_cast<quint32>(i);
-        r.Conectado = conectadas.value(i);
-        w.aplicaAlteracao({engine::AlteracaoLista::Adicionada, i, r});
-    }
-    w.setGravando(true);
-}
 
 Volumes volumes(const QSignalSpy& spy) {
     Volumes v;
@@ -143,7 +122,7 @@ void TFrmPrincipalTest::navegacao() {
     QFETCH(bool, avancar);
     TFrmPrincipal w;
     QSignalSpy indice(&w, &TFrmPrincipal::indiceStreamingAlterado);
-    w.setEstacoes(estacoes(total));
+    w.setEstacoes(testStations(total));
     for (QChar c : cliques) {
         QTest::mouseClick(filho<QWidget>(w, c == u'<' ? "BVoltarStreaming" : "BAvancarStreaming"),
                           Qt::LeftButton);
@@ -181,9 +160,7 @@ void TFrmPrincipalTest::painelOffline() {
     QFETCH(QString, formato);
     QFETCH(Volumes, volumesAoMudar);
     TFrmPrincipal w;
-    const auto lista = estacoes(static_cast<int>(conectadas.size()));
-    w.setEstacoes(lista);
-    gravando(w, lista, conectadas);
+    startRecording(w, testStations(static_cast<int>(conectadas.size())), conectadas);
     QSignalSpy volume(&w, &TFrmPrincipal::volumeCanal);
     for (int i = 0; i < cliquesAvancar; ++i) {
         w.BAvancarStreamingClick();
@@ -260,9 +237,7 @@ void TFrmPrincipalTest::regrasDeVolume() {
     QFETCH(bool, somAtivo);
     QFETCH(bool, imagemAtivo);
     TFrmPrincipal w;
-    const auto lista = estacoes(3);
-    w.setEstacoes(lista);
-    gravando(w, lista, {true, !offline, true});
+    startRecording(w, testStations(3), {true, !offline, true});
     w.BAvancarStreamingClick();
     QSignalSpy volume(&w, &TFrmPrincipal::volumeCanal);
     for (const QString& passo : acao.split(u' ')) {
@@ -448,22 +423,12 @@ void TFrmPrincipalTest::spectrumNoDisplay() {
     QFETCH(QString, janela);
     QFETCH(bool, desenha);
     TFrmPrincipal w;
-    const auto lista = estacoes(2);
-    w.setEstacoes(lista);
-    gravando(w, lista, {true, true});
+    startRecording(w, 2);
     auto& spectrum = w.spectrum();
     QVERIFY(w.visoes().timerSpectrumEnabled());
     QList<quint32> pedidos;
-    spectrum.setFonteFFT([&](quint32 canal, ui::TSpectrumAbout::DadosFFT& dados) {
-        pedidos << canal;
-        dados.fill(0.18F);
-        return true;
-    });
-    if (janela == QLatin1String("shown")) {
-        w.show();
-    } else if (janela == QLatin1String("minimised")) {
-        w.showMinimized();
-    }
+    spectrum.setFonteFFT(fullHeightSource(pedidos));
+    showAs(w, janela);
     QCOMPARE(w.visoes().TimerSpectrum().isActive(), desenha);
     w.BAvancarStreamingClick();
     spectrum.TimerSpectrumTimer();

@@ -6,6 +6,7 @@
 
 #include "FindChild.h"
 #include "RecordingMessageSink.h"
+#include "RecordingWindow.h"
 #include "WaitFor.h"
 #include "config/Settings.h"
 #include "engine/Motor.h"
@@ -37,30 +38,6 @@ using ui::Spectrum3DView;
 using ui::TFrmPrincipal;
 
 namespace {
-
-std::vector<engine::Estacao> estacoes(int n, const QString& pasta = QStringLiteral("/tmp")) {
-    std::vector<engine::Estacao> lista;
-    for (int i = 0; i < n; ++i) {
-        lista.push_back({QStringLiteral("Rádio %1").arg(i), QStringLiteral("http://127.0.0.1/r%1").arg(i),
-                         pasta + QStringLiteral("/r%1").arg(i), QString(), QStringLiteral("128"),
-                         QStringLiteral("44100"), QStringLiteral("MP3")});
-    }
-    return lista;
-}
-
-// The engine's recording list: station i on channel 100 + i, all connected.
-void gravando(TFrmPrincipal& w, int n) {
-    const auto lista = estacoes(n);
-    w.setEstacoes(lista);
-    for (int i = 0; i < n; ++i) {
-        engine::TRadio r;
-        r.Nome = lista[static_cast<std::size_t>(i)].Descricao;
-        r.HandleID = 100 + static_cast<quint32>(i);
-        r.Conectado = true;
-        w.aplicaAlteracao({engine::AlteracaoLista::Adicionada, i, r});
-    }
-    w.setGravando(true);
-}
 
 // FFT values as (index, value) pairs, the rest 0; column heights as (column, height), the rest 0.
 using Valores = QList<QPair<int, float>>;
@@ -166,7 +143,7 @@ void WindowViewsTest::trocaDeVisualizacao() {
     QFETCH(bool, vista3D);
     QFETCH(quint32, canal3D);
     TFrmPrincipal w;
-    gravando(w, 3);
+    startRecording(w, 3);
     w.BAvancarStreamingClick();
     auto* pbox = filho<QWidget>(w, "pnSpectrumPBox");
     auto* p3d = filho<QWidget>(w, "pnSpectrum3D");
@@ -194,7 +171,7 @@ void WindowViewsTest::modoGuardadoMostraSuaVista() {
     w.visoes().setModoSpectrum(2);
     // Not recording: neither view.
     QVERIFY(filho<QWidget>(w, "pnSpectrum3D")->isHidden());
-    gravando(w, 2);
+    startRecording(w, 2);
     QVERIFY(!filho<QWidget>(w, "pnSpectrum3D")->isHidden());
     QVERIFY(filho<QWidget>(w, "pnSpectrumPBox")->isHidden());
     QCOMPARE(w.visoes().spectrum3D().Channel(), 100U);
@@ -326,19 +303,11 @@ void WindowViewsTest::semDesenhoComJanelaOculta() {
     QFETCH(bool, desenha);
     TFrmPrincipal w;
     w.visoes().setModoSpectrum(modo);
-    gravando(w, 2);
+    startRecording(w, 2);
     QVERIFY(w.visoes().timerSpectrumEnabled());
     QList<quint32> pedidos;
-    w.spectrum().setFonteFFT([&](quint32 canal, ui::TSpectrumAbout::DadosFFT& d) {
-        pedidos << canal;
-        d.fill(0.18F);
-        return true;
-    });
-    if (janela == QLatin1String("shown")) {
-        w.show();
-    } else if (janela == QLatin1String("minimised")) {
-        w.showMinimized();
-    }
+    w.spectrum().setFonteFFT(fullHeightSource(pedidos));
+    showAs(w, janela);
     // The timer itself stands still while nothing can be seen.
     QCOMPARE(w.visoes().TimerSpectrum().isActive(), desenha);
     const QImage antes2D = w.spectrum().quadro();
@@ -353,7 +322,7 @@ void WindowViewsTest::semDesenhoComJanelaOculta() {
     QVERIFY(!w.visoes().TimerSpectrum().isActive());
     // Shown again while recording, it runs again.
     if (janela != QLatin1String("shown")) {
-        gravando(w, 2);
+        startRecording(w, 2);
         QVERIFY(!w.visoes().TimerSpectrum().isActive());
         w.showNormal();
         QVERIFY(w.visoes().TimerSpectrum().isActive());
@@ -505,7 +474,7 @@ void WindowViewsTest::excluirTodos() {
 void WindowViewsTest::excluirTodosChegaAoMotor() {
     QTemporaryDir pasta;
     engine::ConfiguracaoMotor cfg;
-    cfg.cdsListaUrl = estacoes(2, pasta.path());
+    cfg.cdsListaUrl = testStations(2, pasta.path());
     cfg.pastaPrograma = pasta.path();
     cfg.ModoDiagnostico = true;
     QStringList arquivos;
