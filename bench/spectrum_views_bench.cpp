@@ -1,6 +1,7 @@
 // Times one tick of the recorder window's spectrum (FFT handed over, frame drawn, view painted)
 // for the 2-D bars and the 3-D view, on whatever platform Qt runs (offscreen included), and
 // gives the share of one core the 33 ms timer costs. Usage: spectrum_views_bench [frames]
+#include "DemoWindow.h"
 #include "ui/SpectrumBox.h"
 #include "ui/SpectrumViews.h"
 #include "ui/TFrmPrincipal.h"
@@ -9,7 +10,6 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -29,28 +29,13 @@ int main(int argc, char* argv[]) {
     if (frames < 1)
         return 2;
     ui::TFrmPrincipal janela;
-    std::vector<engine::Estacao> estacoes{{QStringLiteral("Bench"), QStringLiteral("http://127.0.0.1/"),
-                                           QStringLiteral("/tmp"), QString(), QStringLiteral("128"),
-                                           QStringLiteral("44100"), QStringLiteral("MP3")}};
-    janela.setEstacoes(estacoes);
-    engine::TRadio r;
-    r.Nome = estacoes[0].Descricao;
-    r.HandleID = 1;
-    r.Conectado = true;
-    janela.aplicaAlteracao({engine::AlteracaoLista::Adicionada, 0, r});
-    janela.show();
-    janela.setGravando(true);
+    demo::showRecording(
+        janela,
+        {{QStringLiteral("Bench"), QStringLiteral("http://127.0.0.1/"), QStringLiteral("/tmp"), QString(),
+          QStringLiteral("128"), QStringLiteral("44100"), QStringLiteral("MP3")}},
+        {true});
     janela.visoes().setTimerSpectrumEnabled(false); // the ticks are driven here
-    int quadro = 0;
-    janela.spectrum().setFonteFFT([&quadro](quint32, ui::TSpectrumAbout::DadosFFT& dados) {
-        for (std::size_t i = 0; i < dados.size(); ++i) {
-            const float x = static_cast<float>(i);
-            dados[i] = 0.2F / (1.0F + x / 30.0F) *
-                       (0.6F + 0.4F * std::sin(x * 0.21F + static_cast<float>(quadro) * 0.7F));
-        }
-        ++quadro;
-        return true;
-    });
+    janela.spectrum().setFonteFFT(demo::movingSpectrum());
     for (const int modo : {0, 2}) {
         janela.visoes().setModoSpectrum(modo);
         janela.AtualizaStreamingSelecionado();

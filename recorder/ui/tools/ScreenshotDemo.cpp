@@ -3,6 +3,7 @@
 // the second one offline; the 3-D spectrum, the colour panel, the about panel and the diagnostic
 // log panel; the configuration area with its station grid, a station being typed, the recording
 // settings and the probe window. Usage: recorder_window_screenshot FOLDER
+#include "DemoWindow.h"
 #include "common/LogMessageSink.h"
 #include "config/Settings.h"
 #include "ui/ConfigAreaBinding.h"
@@ -43,16 +44,7 @@ int main(int argc, char* argv[]) {
          QStringLiteral("OGG")},
     };
     ui::TFrmPrincipal janela;
-    janela.setEstacoes(estacoes);
-    for (int i = 0; i < 2; ++i) {
-        engine::TRadio r;
-        r.Nome = estacoes[static_cast<std::size_t>(i)].Descricao;
-        r.HandleID = 1 + static_cast<quint32>(i);
-        r.Conectado = i == 0;
-        janela.aplicaAlteracao({engine::AlteracaoLista::Adicionada, i, r});
-    }
-    janela.show();
-    janela.setGravando(true);
+    demo::showRecording(janela, estacoes, {true, false});
     janela.leituras().leituraContagem(QStringLiteral("02"), QStringLiteral("13:45:07"));
     janela.leituras().leituraDisco(205081, 476940, 57);
     // A made-up spectrum: loud lows falling off towards the highs.
@@ -83,16 +75,7 @@ int main(int argc, char* argv[]) {
     janela.BVoltarDicasFormatosClick();
     janela.RetraiArea(false);
     janela.BVoltarStreamingClick();
-    int quadro = 0;
-    janela.spectrum().setFonteFFT([&quadro](quint32, ui::TSpectrumAbout::DadosFFT& dados) {
-        for (std::size_t i = 0; i < dados.size(); ++i) {
-            const float x = static_cast<float>(i);
-            dados[i] = 0.2F / (1.0F + x / 30.0F) *
-                       (0.6F + 0.4F * std::sin(x * 0.21F + static_cast<float>(quadro) * 0.7F));
-        }
-        ++quadro;
-        return true;
-    });
+    janela.spectrum().setFonteFFT(demo::movingSpectrum());
     janela.visoes().setModoSpectrum(2);
     janela.AtualizaStreamingSelecionado();
     for (int i = 0; i < ui::Spectrum3DView::kLinhas; ++i) {
