@@ -21,7 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
-#include <map>
+#include <memory>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -74,76 +74,106 @@ std::vector<pid_t> filhos() {
     return r;
 }
 
-struct Estacao {
-    const char* nome;
+// A station of the recorder's settings file: recorded into the folder of its name, from a mount of
+// the loopback server, in a format.
+struct Station {
+    const char* name;
     const char* mount;
-    const char* formato;
+    const char* format;
+};
+
+// The recorder program copied into a folder of its own, with the build's "Encoders" beside it,
+// started headless on a settings file of some stations and killed outright.
+class RecorderKilledTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(servers.available());
+        // Orphans of our children become ours: the encoders left by the killed recorder can be
+        // waited for, and their ends read.
+        ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+        ASSERT_TRUE(tmp.isValid());
+        const QString bin = QString::fromLocal8Bit(qgetenv("AUDIVANE_BIN_DIR"));
+        ASSERT_TRUE(QDir().mkpath(programFolder()));
+        ASSERT_TRUE(
+            QFile::link(bin + QStringLiteral("/Encoders"), programFolder() + QStringLiteral("/Encoders")));
+        ASSERT_TRUE(
+            QFile::copy(bin + QStringLiteral("/Audivane"), programFolder() + QStringLiteral("/Audivane")));
+    }
+
+    QString programFolder() const { return tmp.filePath(QStringLiteral("programa")); }
+    QString folder(const char* station) const { return tmp.filePath(QString::fromLatin1(station)); }
+
+    // Starts the recorder on the stations, each asking for kbps at 44 100 Hz, with the extra
+    // lines in "[Configuracao]"; waits until each station has one provisional file of at least
+    // minBytes and gives those files in the stations' order.
+    void startRecorder(const std::vector<Station>& stations, int kbps, const QString& extraSettings,
+                       qint64 minBytes, std::vector<QString>& files) {
+        QString ini = QStringLiteral("[Configuracao]\r\nsAutoGravar=N\r\niTempoGravar=10\r\n%1"
+                                     "[URL]\r\nnoStreaming=%2\r\n")
+                          .arg(extraSettings)
+                          .arg(stations.size());
+        for (std::size_t i = 0; i < stations.size(); ++i) {
+            const QString local = folder(stations[i].name);
+            ASSERT_TRUE(QDir().mkpath(local));
+            ini += QStringLiteral("sDescricao%1=%2\r\nsUrl%1=%3\r\nsLocal%1=%4\r\nsBitrate%1=%5\r\n"
+                                  "sSamplerate%1=44100\r\nsFormato%1=%6\r\n")
+                       .arg(i)
+                       .arg(QString::fromLatin1(stations[i].name),
+                            QString::fromStdString(servers.url(stations[i].mount)), local,
+                            QString::number(kbps), QString::fromLatin1(stations[i].format));
+        }
+        const QString iniPath = tmp.filePath(QStringLiteral("Audivane.ini"));
+        {
+            QFile f(iniPath);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(ini.toUtf8());
+        }
+        recorder =
+            std::make_unique<Programa>(programFolder() + QStringLiteral("/Audivane"),
+                                       QStringList{QStringLiteral("--headless"), QStringLiteral("--ini"),
+                                                   iniPath, QStringLiteral("--assume-online")});
+        ASSERT_TRUE(recorder->iniciado());
+        files.assign(stations.size(), QString());
+        ASSERT_TRUE(espera(
+            [&] {
+                for (std::size_t i = 0; i < stations.size(); ++i) {
+                    const QString local = folder(stations[i].name);
+                    const QStringList prov = provisorios(local);
+                    if (prov.size() != 1 || QFileInfo(local + QLatin1Char('/') + prov[0]).size() < minBytes)
+                        return false;
+                    files[i] = local + QLatin1Char('/') + prov[0];
+                }
+                return true;
+            },
+            60'000))
+            << recorder->saida().toStdString();
+    }
+
+    void killRecorder() {
+        recorder->sinal(SIGKILL);
+        ASSERT_TRUE(recorder->espera(10'000));
+    }
+
+    const fixture::LoopbackFixture servers;
+    QTemporaryDir tmp;
+    std::unique_ptr<Programa> recorder;
 };
 
 } // namespace
 
-TEST(RecorderKilledTest, EncodersFinishTheirFilesWhenTheRecorderIsKilled) {
-    const fixture::LoopbackFixture servidores;
-    ASSERT_TRUE(servidores.available());
-    // Orphans of our children become ours: the encoders left by the killed recorder can be
-    // waited for, and their ends read.
-    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+TEST_F(RecorderKilledTest, EncodersFinishTheirFilesWhenTheRecorderIsKilled) {
+    const std::vector<Station> stations{{"mp3", "MP3", "MP3"}, {"ogg", "OGG", "OGG"}};
+    // Files of 12 000 bytes: an Ogg Vorbis encoder has then written its first pages.
+    std::vector<QString> files;
+    ASSERT_NO_FATAL_FAILURE(startRecorder(stations, 64, QString(), 12'000, files));
+    // Seconds of sound in each file at the kill.
+    std::vector<double> before;
+    for (const QString& file : files)
+        before.push_back(decodifica(file).segundos);
 
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    const QString bin = QString::fromLocal8Bit(qgetenv("AUDIVANE_BIN_DIR"));
-    const QString programa = tmp.filePath(QStringLiteral("programa"));
-    ASSERT_TRUE(QDir().mkpath(programa));
-    ASSERT_TRUE(QFile::link(bin + QStringLiteral("/Encoders"), programa + QStringLiteral("/Encoders")));
-    ASSERT_TRUE(QFile::copy(bin + QStringLiteral("/Audivane"), programa + QStringLiteral("/Audivane")));
-
-    const std::vector<Estacao> estacoes{{"mp3", "MP3", "MP3"}, {"ogg", "OGG", "OGG"}};
-    QString ini =
-        QStringLiteral("[Configuracao]\r\nsAutoGravar=N\r\niTempoGravar=10\r\n[URL]\r\nnoStreaming=%1\r\n")
-            .arg(estacoes.size());
-    for (std::size_t i = 0; i < estacoes.size(); ++i) {
-        const QString local = tmp.filePath(QString::fromLatin1(estacoes[i].nome));
-        ASSERT_TRUE(QDir().mkpath(local));
-        ini += QStringLiteral("sDescricao%1=%2\r\nsUrl%1=%3\r\nsLocal%1=%4\r\nsBitrate%1=64\r\n"
-                              "sSamplerate%1=44100\r\nsFormato%1=%5\r\n")
-                   .arg(i)
-                   .arg(QString::fromLatin1(estacoes[i].nome),
-                        QString::fromStdString(servidores.url(estacoes[i].mount)), local,
-                        QString::fromLatin1(estacoes[i].formato));
-    }
-    const QString caminhoIni = tmp.filePath(QStringLiteral("Audivane.ini"));
-    {
-        QFile f(caminhoIni);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(ini.toUtf8());
-    }
-
-    Programa p(programa + QStringLiteral("/Audivane"), {QStringLiteral("--headless"), QStringLiteral("--ini"),
-                                                        caminhoIni, QStringLiteral("--assume-online")});
-    ASSERT_TRUE(p.iniciado());
-    // Seconds of sound in each file (an Ogg Vorbis encoder has then written its first pages).
-    std::map<std::string, QString> arquivos;
-    ASSERT_TRUE(espera(
-        [&] {
-            for (const Estacao& e : estacoes) {
-                const QString local = tmp.filePath(QString::fromLatin1(e.nome));
-                const QStringList prov = provisorios(local);
-                if (prov.size() != 1 || QFileInfo(local + QLatin1Char('/') + prov[0]).size() < 12'000)
-                    return false;
-                arquivos[e.nome] = local + QLatin1Char('/') + prov[0];
-            }
-            return true;
-        },
-        60'000))
-        << p.saida().toStdString();
-    std::map<std::string, double> antes;
-    for (const auto& [nome, arquivo] : arquivos)
-        antes[nome] = decodifica(arquivo).segundos;
-
-    p.sinal(SIGKILL);
-    ASSERT_TRUE(p.espera(10'000));
+    ASSERT_NO_FATAL_FAILURE(killRecorder());
     const std::vector<pid_t> encoders = filhos();
-    EXPECT_EQ(encoders.size(), estacoes.size());
+    EXPECT_EQ(encoders.size(), stations.size());
     for (const pid_t pid : encoders) {
         int status = 0;
         pid_t r = 0;
@@ -160,83 +190,33 @@ TEST(RecorderKilledTest, EncodersFinishTheirFilesWhenTheRecorderIsKilled) {
             << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
     }
 
-    for (const auto& [nome, arquivo] : arquivos) {
-        SCOPED_TRACE(nome);
-        const Decodificado d = decodifica(arquivo);
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+        SCOPED_TRACE(stations[i].name);
+        const Decodificado d = decodifica(files[i]);
         EXPECT_TRUE(d.erros.isEmpty()) << d.erros.toStdString();
-        EXPECT_GT(antes[nome], 0.0);
-        EXPECT_GE(d.segundos, antes[nome]);
+        EXPECT_GT(before[i], 0.0);
+        EXPECT_GE(d.segundos, before[i]);
     }
 }
 
 // Copy mode (MP3 and Ogg Vorbis): the file being copied when the recorder is killed holds every
 // whole frame written before the kill; the next start gives it its final name, and it plays
 // without an error.
-TEST(RecorderKilledTest, CopiedFileLeftByAKillIsRecoveredAndPlays) {
-    const fixture::LoopbackFixture servidores;
-    ASSERT_TRUE(servidores.available());
-    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0); // an encoder it left would be ours
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    const QString bin = QString::fromLocal8Bit(qgetenv("AUDIVANE_BIN_DIR"));
-    const QString programa = tmp.filePath(QStringLiteral("programa"));
-    ASSERT_TRUE(QDir().mkpath(programa));
-    ASSERT_TRUE(QFile::link(bin + QStringLiteral("/Encoders"), programa + QStringLiteral("/Encoders")));
-    ASSERT_TRUE(QFile::copy(bin + QStringLiteral("/Audivane"), programa + QStringLiteral("/Audivane")));
+TEST_F(RecorderKilledTest, CopiedFileLeftByAKillIsRecoveredAndPlays) {
     // Each mount sends what its station asks for: 128 kbit/s at 44 100 Hz.
-    struct Copiada {
-        const char* nome;
-        const char* mount;
-        const char* formato;
-        QByteArray inicio; // how the copy begins
-        QString arquivo{};
-        qint64 tamanho = 0;
-    };
-    std::vector<Copiada> estacoes{{"copia", "MP3", "MP3", QByteArray("ID3\x03")},
-                                  {"vorbis", "OGG", "OGG", QByteArray("OggS")}};
-    QString ini = QStringLiteral("[Configuracao]\r\nsAutoGravar=N\r\niTempoGravar=10\r\nsCopiaDireta=S\r\n"
-                                 "[URL]\r\nnoStreaming=%1\r\n")
-                      .arg(estacoes.size());
-    for (std::size_t i = 0; i < estacoes.size(); ++i) {
-        const QString local = tmp.filePath(QString::fromLatin1(estacoes[i].nome));
-        ASSERT_TRUE(QDir().mkpath(local));
-        ini += QStringLiteral("sDescricao%1=%2\r\nsUrl%1=%3\r\nsLocal%1=%4\r\nsBitrate%1=128\r\n"
-                              "sSamplerate%1=44100\r\nsFormato%1=%5\r\n")
-                   .arg(i)
-                   .arg(QString::fromLatin1(estacoes[i].nome),
-                        QString::fromStdString(servidores.url(estacoes[i].mount)), local,
-                        QString::fromLatin1(estacoes[i].formato));
-    }
-    const QString caminhoIni = tmp.filePath(QStringLiteral("Audivane.ini"));
-    {
-        QFile f(caminhoIni);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(ini.toUtf8());
-    }
-    Programa p(programa + QStringLiteral("/Audivane"), {QStringLiteral("--headless"), QStringLiteral("--ini"),
-                                                        caminhoIni, QStringLiteral("--assume-online")});
-    ASSERT_TRUE(p.iniciado());
-    ASSERT_TRUE(espera(
-        [&] {
-            for (Copiada& e : estacoes) {
-                const QString local = tmp.filePath(QString::fromLatin1(e.nome));
-                const QStringList prov = provisorios(local);
-                if (prov.size() != 1 || QFileInfo(local + QLatin1Char('/') + prov[0]).size() < 40'000)
-                    return false;
-                e.arquivo = local + QLatin1Char('/') + prov[0];
-            }
-            return true;
-        },
-        60'000))
-        << p.saida().toStdString();
-    p.sinal(SIGKILL);
-    ASSERT_TRUE(p.espera(10'000));
+    const std::vector<Station> stations{{"copia", "MP3", "MP3"}, {"vorbis", "OGG", "OGG"}};
+    const QByteArray beginnings[] = {QByteArray("ID3\x03"), QByteArray("OggS")}; // how each copy begins
+    std::vector<QString> files;
+    ASSERT_NO_FATAL_FAILURE(
+        startRecorder(stations, 128, QStringLiteral("sCopiaDireta=S\r\n"), 40'000, files));
+    ASSERT_NO_FATAL_FAILURE(killRecorder());
     // No encoder was left behind to finish them: the files are what the recorder itself wrote.
     EXPECT_TRUE(filhos().empty());
-    for (Copiada& e : estacoes) {
-        e.tamanho = QFileInfo(e.arquivo).size();
-        EXPECT_GE(e.tamanho, 40'000) << e.nome;
-        EXPECT_TRUE(le(e.arquivo).startsWith(e.inicio)) << e.nome;
+    std::vector<qint64> sizes;
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+        sizes.push_back(QFileInfo(files[i]).size());
+        EXPECT_GE(sizes[i], 40'000) << stations[i].name;
+        EXPECT_TRUE(le(files[i]).startsWith(beginnings[i])) << stations[i].name;
     }
 
     // The next start names them (provisional files this old count as left by a crash).
@@ -246,14 +226,14 @@ TEST(RecorderKilledTest, CopiedFileLeftByAKillIsRecoveredAndPlays) {
     ASSERT_TRUE(som.init(s));
     engine::SoundSystemLayer camada(som);
     engine::ConfiguracaoMotor c;
-    for (const Copiada& e : estacoes) {
+    for (const Station& station : stations) {
         engine::Estacao estacao;
-        estacao.Descricao = QString::fromLatin1(e.nome);
-        estacao.Local = tmp.filePath(QString::fromLatin1(e.nome));
-        estacao.Formato = QString::fromLatin1(e.formato);
+        estacao.Descricao = QString::fromLatin1(station.name);
+        estacao.Local = folder(station.name);
+        estacao.Formato = QString::fromLatin1(station.format);
         c.cdsListaUrl.push_back(estacao);
     }
-    c.pastaPrograma = programa;
+    c.pastaPrograma = programFolder();
     c.idadeRecuperacaoMs = 0;
     {
         Bancada b(c, camada, 1.0, QDateTime::currentDateTime());
@@ -262,18 +242,18 @@ TEST(RecorderKilledTest, CopiedFileLeftByAKillIsRecoveredAndPlays) {
         };
         ASSERT_TRUE(espera(
             [&] {
-                for (const Copiada& e : estacoes)
-                    if (finais(tmp.filePath(QString::fromLatin1(e.nome))).size() != 1)
+                for (const Station& station : stations)
+                    if (finais(folder(station.name)).size() != 1)
                         return false;
                 return true;
             },
             30'000));
     }
-    for (const Copiada& e : estacoes) {
-        SCOPED_TRACE(e.nome);
-        const QString local = tmp.filePath(QString::fromLatin1(e.nome));
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+        SCOPED_TRACE(stations[i].name);
+        const QString local = folder(stations[i].name);
         const QString final = local + QLatin1Char('/') + finais(local).value(0);
-        EXPECT_EQ(QFileInfo(final).size(), e.tamanho);
+        EXPECT_EQ(QFileInfo(final).size(), sizes[i]);
         const Decodificado d = decodifica(final);
         EXPECT_TRUE(d.erros.isEmpty()) << d.erros.toStdString();
         // 40 000 bytes of 128 kbit/s: more than two seconds of sound.
