@@ -194,6 +194,16 @@ std::shared_ptr<CopiedStream> VorbisHeaders::stream(const CopiedStream& previous
     return s;
 }
 
+std::int64_t untrimmedDuration(const AVPacket& packet) {
+    std::size_t size = 0;
+    const std::uint8_t* skip = av_packet_get_side_data(&packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+    if (!skip || size < 8 || packet.duration <= 0) {
+        return packet.duration;
+    }
+    const std::uint32_t end = le32(skip + 4); // samples to discard from the end
+    return end > 0 && end < 48000 ? packet.duration + end : packet.duration;
+}
+
 VorbisDurations::~VorbisDurations() {
     av_vorbis_parse_free(&parser_);
 }

@@ -53,6 +53,12 @@ private:
     std::vector<std::pair<std::string, std::string>> tags_;
 };
 
+// The packet's duration with the samples the reader trims off its end put back (the last
+// packet of a logical stream, whose end is cut by its final granule position): in a copy that
+// goes on past it, a shorter duration would make the final granule cut that much of the file's
+// own end.
+std::int64_t untrimmedDuration(const AVPacket& packet);
+
 // Durations of Vorbis packets in samples of their logical stream, from its headers.
 class VorbisDurations {
 public:

@@ -145,6 +145,13 @@ void StreamCopy::offer(const AVPacket& packet, std::vector<PacketPtr>& decodeFir
         decodeFirst = std::move(toDecode_);
         toDecode_.clear();
     }
+    if (stream_ && stream_->codec == AV_CODEC_ID_OPUS && untrimmedDuration(packet) != packet.duration) {
+        if (PacketPtr own(av_packet_clone(&packet)); own) {
+            own->duration = untrimmedDuration(packet);
+            route(*own);
+        }
+        return;
+    }
     if (!stream_ || stream_->codec != AV_CODEC_ID_VORBIS) {
         route(packet);
         return;

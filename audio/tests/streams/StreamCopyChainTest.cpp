@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -125,6 +126,65 @@ private:
     std::atomic<bool> failed_{false};
     std::thread thread_;
 };
+
+// The samples (48 kHz) an Opus packet holds, from its table-of-contents byte (RFC 6716, 3.1).
+std::int64_t opusSamples(const std::string& packet) {
+    if (packet.empty()) {
+        return 0;
+    }
+    const auto toc = static_cast<unsigned char>(packet[0]);
+    const int config = toc >> 3;
+    static const int silk[] = {480, 960, 1920, 2880};
+    static const int celt[] = {120, 240, 480, 960};
+    const int frame = config < 12   ? silk[config % 4]
+                      : config < 16 ? (config % 2 ? 960 : 480)
+                                    : celt[config % 4];
+    const int code = toc & 3;
+    const int frames = code == 0 ? 1 : code < 3 ? 2 : (packet.size() > 1 ? packet[1] & 0x3F : 0);
+    return static_cast<std::int64_t>(frame) * frames;
+}
+
+// The Ogg Opus file's pages whose granule position is not its pre-skip plus the samples of every
+// packet completed up to that page (the headers' pages aside): -1 when the file cannot be read.
+int opusGranulesAmiss(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string d{std::istreambuf_iterator<char>(in), {}};
+    int amiss = 0;
+    int page = 0;
+    std::int64_t samples = 0;
+    std::int64_t preSkip = -1;
+    std::string packet;
+    for (std::size_t at = 0; at + 27 <= d.size(); ++page) {
+        if (d.compare(at, 4, "OggS") != 0) {
+            return -1;
+        }
+        const auto* h = reinterpret_cast<const unsigned char*>(d.data() + at);
+        std::int64_t granule = 0;
+        for (int i = 7; i >= 0; --i) {
+            granule = granule << 8 | h[6 + i];
+        }
+        const std::size_t segments = h[26];
+        std::size_t body = at + 27 + segments;
+        for (std::size_t i = 0; i < segments && body <= d.size(); ++i) {
+            packet.append(d, body, h[27 + i]);
+            body += h[27 + i];
+            if (h[27 + i] < 255) {
+                if (page == 0 && packet.size() >= 12) {
+                    preSkip = static_cast<unsigned char>(packet[10]) | static_cast<unsigned char>(packet[11])
+                                                                           << 8;
+                } else if (page >= 2) {
+                    samples += opusSamples(packet);
+                }
+                packet.clear();
+            }
+        }
+        if (page >= 2 && granule != -1 && granule != preSkip + samples) {
+            ++amiss;
+        }
+        at = body;
+    }
+    return preSkip < 0 ? -1 : amiss;
+}
 
 // A file decoded whole: its headers for decoding, rate, channels, sound and decoding errors.
 struct FullDecode {
@@ -249,6 +309,18 @@ TEST_P(ChainedOgg, EachFileHoldsOneSetOfHeadersAndTheFilesJoinedAreTheStream) {
         const FullDecode d = decodeWhole(files[f]);
         EXPECT_EQ(d.errors, 0);
         EXPECT_GT(d.frames, 0);
+        if (d.headers.size() >= 12 && d.headers.compare(0, 8, "OpusHead") == 0) {
+            // Every packet's sound but the pre-skip of its headers: none cut off the file's end
+            // where a logical stream ended inside it.
+            std::int64_t samples = 0;
+            for (const std::string& packet : copied[f]) {
+                samples += opusSamples(packet);
+            }
+            const auto* head = reinterpret_cast<const unsigned char*>(d.headers.data());
+            EXPECT_EQ(d.frames, samples - (head[10] | head[11] << 8));
+            // The granules count them all, also where a logical stream's end was trimmed.
+            EXPECT_EQ(opusGranulesAmiss(files[f]), 0);
+        }
         std::set<std::size_t> streams;
         // Consecutive packets of the stream, nothing missing or doubled at the cuts, each of a
         // logical stream whose headers are the file's.
