@@ -4,6 +4,7 @@
 // at every moment.
 
 #include "Bancada.h"
+#include "ChildProcesses.h"
 #include "Programa.h"
 
 #include "engine/SoundSystemLayer.h"
@@ -21,8 +22,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdio>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -42,21 +41,8 @@ QStringList fechados(const QString& pasta) {
 
 // The child of this process whose command line names `arquivo` (an encoder the engine started).
 pid_t encoderDe(const QString& arquivo) {
-    for (const QString& n : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool numero = false;
-        const pid_t pid = n.toInt(&numero);
-        if (!numero)
-            continue;
-        std::ifstream stat("/proc/" + n.toStdString() + "/stat");
-        std::string linha;
-        std::getline(stat, linha);
-        const auto fim = linha.rfind(')');
-        char estado = 0;
-        int pai = 0;
-        if (fim == std::string::npos || std::sscanf(linha.c_str() + fim + 1, " %c %d", &estado, &pai) != 2 ||
-            pai != ::getpid())
-            continue;
-        QFile cmd(QStringLiteral("/proc/") + n + QStringLiteral("/cmdline"));
+    for (const pid_t pid : childProcesses()) {
+        QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
         if (cmd.open(QIODevice::ReadOnly) && cmd.readAll().split('\0').contains(arquivo.toLocal8Bit()))
             return pid;
     }

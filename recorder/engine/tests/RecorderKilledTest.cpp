@@ -5,6 +5,7 @@
 // it held at the kill.
 
 #include "Bancada.h"
+#include "ChildProcesses.h"
 #include "Programa.h"
 
 #include "LoopbackFixture.h"
@@ -19,10 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdio>
-#include <fstream>
 #include <memory>
-#include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,28 +48,6 @@ Decodificado decodifica(const QString& arquivo) {
     if (e.espera(60'000))
         d.erros = e.saida().trimmed();
     return d;
-}
-
-// The processes whose parent is this one now (the orphans it took in as their reaper).
-std::vector<pid_t> filhos() {
-    std::vector<pid_t> r;
-    for (const QString& n : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool numero = false;
-        const pid_t pid = n.toInt(&numero);
-        if (!numero)
-            continue;
-        std::ifstream stat("/proc/" + n.toStdString() + "/stat");
-        std::string linha;
-        std::getline(stat, linha);
-        const auto fim = linha.rfind(')');
-        if (fim == std::string::npos)
-            continue;
-        char estado = 0;
-        int pai = 0;
-        if (std::sscanf(linha.c_str() + fim + 1, " %c %d", &estado, &pai) == 2 && pai == ::getpid())
-            r.push_back(pid);
-    }
-    return r;
 }
 
 // A station of the recorder's settings file: recorded into the folder of its name, from a mount of
@@ -172,7 +148,7 @@ TEST_F(RecorderKilledTest, EncodersFinishTheirFilesWhenTheRecorderIsKilled) {
         before.push_back(decodifica(file).segundos);
 
     ASSERT_NO_FATAL_FAILURE(killRecorder());
-    const std::vector<pid_t> encoders = filhos();
+    const std::vector<pid_t> encoders = childProcesses();
     EXPECT_EQ(encoders.size(), stations.size());
     for (const pid_t pid : encoders) {
         int status = 0;
@@ -211,7 +187,7 @@ TEST_F(RecorderKilledTest, CopiedFileLeftByAKillIsRecoveredAndPlays) {
         startRecorder(stations, 128, QStringLiteral("sCopiaDireta=S\r\n"), 40'000, files));
     ASSERT_NO_FATAL_FAILURE(killRecorder());
     // No encoder was left behind to finish them: the files are what the recorder itself wrote.
-    EXPECT_TRUE(filhos().empty());
+    EXPECT_TRUE(childProcesses().empty());
     std::vector<qint64> sizes;
     for (std::size_t i = 0; i < stations.size(); ++i) {
         sizes.push_back(QFileInfo(files[i]).size());
