@@ -2,6 +2,7 @@
 // clock that runs 10 times faster than real time (a one-minute file lasts six real seconds).
 
 #include "Bancada.h"
+#include "LoopbackEngineTest.h"
 #include "Programa.h"
 
 #include "engine/ArquivoGravacao.h"
@@ -35,22 +36,6 @@ using namespace engine;
 
 namespace {
 
-QString binDir() {
-    return QString::fromLocal8Bit(qgetenv("AUDIVANE_BIN_DIR"));
-}
-
-// Seconds of sound the file decodes to (FFmpeg's command-line tool), -1 when it does not decode.
-double segundosDecodificados(const QString& arquivo) {
-    Programa p(QStringLiteral("ffmpeg"),
-               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), arquivo,
-                QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("8000"),
-                QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-")},
-               Programa::Erros::Descartados);
-    if (!p.espera(30'000) || p.codigoSaida() != 0)
-        return -1;
-    return static_cast<double>(p.saida().size()) / 16000.0;
-}
-
 // How much faster than real time the engine's clock runs. A cut takes a fraction of a real
 // second (several under ThreadSanitizer or on a busy machine), and a file's end minute, taken
 // when its cut begins, must still meet the next file's start minute, taken when it ends.
@@ -63,52 +48,15 @@ constexpr double kVelocidade = 10.0;
 constexpr qint64 kPrazoParadaMs = 5'000;
 #endif
 
-class MotorFixtureTest : public ::testing::Test {
+class MotorFixtureTest : public LoopbackEngineTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(servidores.available());
-        ASSERT_TRUE(tmp.isValid());
-        // A program folder of our own: the recorder writes its "Erros.log" beside itself, and the
-        // shared build folder must stay as the build left it. Its encoders are the real ones.
-        ASSERT_TRUE(QDir().mkpath(programa()));
-        ASSERT_TRUE(
-            QFile::link(binDir() + QStringLiteral("/Encoders"), programa() + QStringLiteral("/Encoders")));
+        ASSERT_NO_FATAL_FAILURE(LoopbackEngineTest::SetUp());
+        // The recorder program runs from the program folder, beside its "Encoders".
         ASSERT_TRUE(QFile::copy(binDir() + QStringLiteral("/Audivane"), recorder()));
-        audio::Settings s;
-        s.forceSilentOutput = true;
-        ASSERT_TRUE(som.init(s));
     }
-    void TearDown() override { som.free(); }
 
-    Estacao estacao(const QString& nome, const std::string& url, const char* formato,
-                    const char* sr = "44100") {
-        Estacao e;
-        e.Descricao = nome;
-        e.Caminho = QString::fromStdString(url);
-        e.Local = tmp.filePath(nome);
-        e.Backup = tmp.filePath(nome + QStringLiteral("-backup"));
-        e.Bitrate = QStringLiteral("64");
-        e.Samplerate = QString::fromUtf8(sr);
-        e.Formato = QString::fromUtf8(formato);
-        QDir().mkpath(e.Local);
-        QDir().mkpath(e.Backup);
-        return e;
-    }
-    ConfiguracaoMotor config(std::vector<Estacao> estacoes) {
-        ConfiguracaoMotor c;
-        c.cdsListaUrl = std::move(estacoes);
-        c.pastaPrograma = programa();
-        c.iTempoGravar = 1;
-        c.iTempoEspera2 = 50;
-        return c;
-    }
-    QString pasta(const QString& nome) { return tmp.filePath(nome); }
-    QString programa() const { return tmp.filePath(QStringLiteral("programa")); }
     QString recorder() const { return programa() + QStringLiteral("/Audivane"); }
-
-    const fixture::LoopbackFixture servidores;
-    QTemporaryDir tmp;
-    audio::SoundSystem som;
 };
 
 } // namespace
