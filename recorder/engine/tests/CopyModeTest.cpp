@@ -5,6 +5,7 @@
 // six real seconds).
 
 #include "Bancada.h"
+#include "LoopbackEngineTest.h"
 #include "Programa.h"
 
 #include "engine/SoundSystemLayer.h"
@@ -45,18 +46,6 @@ QStringList sonda(const QString& arquivo) {
     if (!p.espera(30'000) || p.codigoSaida() != 0)
         return {};
     return QString::fromUtf8(p.saida()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-// Seconds of sound the file decodes to, -1 when it does not decode.
-double segundosDecodificados(const QString& arquivo) {
-    Programa p(QStringLiteral("ffmpeg"),
-               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), arquivo,
-                QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("8000"),
-                QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-")},
-               Programa::Erros::Descartados);
-    if (!p.espera(30'000) || p.codigoSaida() != 0)
-        return -1;
-    return static_cast<double>(p.saida().size()) / 16000.0;
 }
 
 // Whether the whole file decodes without a single decoding error.
@@ -145,47 +134,20 @@ private:
     std::thread thread_;
 };
 
-class CopyModeTest : public ::testing::Test {
+class CopyModeTest : public LoopbackEngineTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(servidores.available());
-        ASSERT_TRUE(tmp.isValid());
-        ASSERT_TRUE(QDir().mkpath(programa()));
-        ASSERT_TRUE(
-            QFile::link(QString::fromLocal8Bit(qgetenv("AUDIVANE_BIN_DIR")) + QStringLiteral("/Encoders"),
-                        programa() + QStringLiteral("/Encoders")));
-        audio::Settings s;
-        s.forceSilentOutput = true;
-        ASSERT_TRUE(som.init(s));
-    }
-    void TearDown() override { som.free(); }
-
+    // The stations here differ in bit rate and sample rate, given first.
     Estacao estacao(const QString& nome, const std::string& url, const char* bitrate, const char* sr,
                     const char* formato = "MP3") {
-        Estacao e;
-        e.Descricao = nome;
-        e.Caminho = QString::fromStdString(url);
-        e.Local = tmp.filePath(nome);
-        e.Backup = tmp.filePath(nome + QStringLiteral("-backup"));
-        e.Bitrate = QString::fromUtf8(bitrate);
-        e.Samplerate = QString::fromUtf8(sr);
-        e.Formato = QString::fromUtf8(formato);
-        QDir().mkpath(e.Local);
-        QDir().mkpath(e.Backup);
-        return e;
+        return LoopbackEngineTest::estacao(nome, url, formato, sr, bitrate);
     }
     ConfiguracaoMotor config(std::vector<Estacao> estacoes, const char* copia) {
-        ConfiguracaoMotor c;
-        c.cdsListaUrl = std::move(estacoes);
-        c.pastaPrograma = programa();
-        c.iTempoGravar = 1;
-        c.iTempoEspera2 = 50;
+        ConfiguracaoMotor c = LoopbackEngineTest::config(std::move(estacoes));
         c.ModoDiagnostico = true; // the log tells how each file is made
         c.sCopiaDireta = QString::fromUtf8(copia);
         return c;
     }
-    QString pasta(const QString& nome) { return tmp.filePath(nome); }
-    QString programa() const { return tmp.filePath(QStringLiteral("programa")); }
+
     // The log lines that start with the text, in order.
     static QStringList linhas(Bancada& b, const QString& inicio) {
         std::lock_guard l(b.m);
@@ -208,10 +170,6 @@ protected:
         }
         return s;
     }
-
-    const fixture::LoopbackFixture servidores;
-    QTemporaryDir tmp;
-    audio::SoundSystem som;
 };
 
 } // namespace
