@@ -189,7 +189,10 @@ std::chrono::milliseconds Channel::gatherTime() const {
     }
     const PlaybackSource* playback = playback_.load();
     const bool heard = played_ && playback != nullptr && playback->volume() > 0.0f;
-    return opened && !heard ? kGatherTime : kHeardGatherTime;
+    if (!opened || heard) {
+        return kHeardGatherTime;
+    }
+    return copying_ && !soundWanted() ? kCopyGatherTime : kGatherTime;
 }
 
 void Channel::deliverBlock(const char* data, std::size_t length) {
@@ -272,7 +275,7 @@ void Channel::runDownload() {
             // A channel that only records hands over what it gathered in one piece, once the
             // socket is drained, so that its decoder wakes once per gathering; one that is
             // heard or opening hands over every read at once.
-            if (caughtUp || filled == room || gather != kGatherTime) {
+            if (caughtUp || filled == room || gather < kGatherTime) {
                 deliverBlock(block.data(), filled);
                 filled = 0;
             }

@@ -78,9 +78,13 @@ public:
     // records (20 KB of a 320 kbit/s stream), a quarter of a second while the channel opens
     // or is heard, so that its sound reaches the output's buffer in small steps. (Longer
     // would make the sound reach the encoders in coarser steps: a file cut would then miss
-    // more of its last second, which the next file holds instead.)
+    // more of its last second, which the next file holds instead.) A channel whose stream is
+    // copied and whose sound nobody wants gathers a second, as the encoders get their sound
+    // in batches of a second: each wake costs more than the copy's work, and a cut falls on
+    // a frame whenever it comes.
     static constexpr std::chrono::milliseconds kGatherTime{500};
     static constexpr std::chrono::milliseconds kHeardGatherTime{250};
+    static constexpr std::chrono::milliseconds kCopyGatherTime{1000};
     static constexpr std::size_t kReadBlock = 24 * 1024;
 
     explicit Channel(ChannelSetup setup);

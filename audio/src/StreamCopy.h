@@ -16,10 +16,11 @@
 // holds packets of two logical streams with different headers.
 //
 // The decode thread offers every packet; the other calls come from any thread. Packets written
-// reach the disk together at each flush (the decode thread has read all the stream sent so far)
-// and at the latest a second after they came; until then they are kept, so that a write the
-// disk refuses leaves them held for the next file. One mutex guards all; a write to the file
-// happens under it, on the decode thread, so a slow disk holds up this channel only.
+// reach the disk together at each flush (the decode thread has read all the stream sent so
+// far) and at the latest a second and a half after they came; until then they are kept, so
+// that a write the disk refuses leaves them held for the next file. One mutex guards all; a
+// write to the file happens under it, on the decode thread, so a slow disk holds up this
+// channel only.
 
 #include "CopyFile.h"
 #include "Ffmpeg.h"
@@ -40,8 +41,9 @@ class StreamCopy {
 public:
     // MP3 frames in a row at one bit rate that make a stream count as constant: about a second.
     static constexpr int kConstantFrames = 38;
-    // The most sound written to a file and not yet on disk, seconds.
-    static constexpr double kMostUnflushedSeconds = 1.0;
+    // The most sound written to a file and not yet on disk, seconds (a flush comes with each
+    // piece of the stream, at most a second apart, before this is reached).
+    static constexpr double kMostUnflushedSeconds = 1.5;
 
     StreamCopy(LogCallback log, double holdSeconds);
     ~StreamCopy();
