@@ -201,36 +201,15 @@ FullDecode decodeWhole(const std::string& path) {
     if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) {
         return r;
     }
-    const AVCodecParameters* p = format->nb_streams > 0 ? format->streams[0]->codecpar : nullptr;
-    const AVCodec* codec = p ? avcodec_find_decoder(p->codec_id) : nullptr;
-    AVCodecContext* context = codec ? avcodec_alloc_context3(codec) : nullptr;
-    if (context && avcodec_parameters_to_context(context, p) >= 0 &&
-        avcodec_open2(context, codec, nullptr) >= 0) {
-        r.headers = ChainListener::decodingHeaders(p);
-        r.errors = 0;
-        AVPacket* packet = av_packet_alloc();
-        AVFrame* frame = av_frame_alloc();
-        const auto drain = [&] {
-            int rc = 0;
-            while ((rc = avcodec_receive_frame(context, frame)) >= 0) {
-                r.sampleRate = frame->sample_rate;
-                r.channels = frame->ch_layout.nb_channels;
-                r.frames += frame->nb_samples;
-            }
-            r.errors += rc != AVERROR(EAGAIN) && rc != AVERROR_EOF ? 1 : 0;
-        };
-        while (av_read_frame(format, packet) >= 0) {
-            r.errors += avcodec_send_packet(context, packet) < 0 ? 1 : 0;
-            drain();
-            av_packet_unref(packet);
-        }
-        avcodec_send_packet(context, nullptr);
-        drain();
-        av_frame_free(&frame);
-        av_packet_free(&packet);
+    if (format->nb_streams > 0) {
+        r.headers = ChainListener::decodingHeaders(format->streams[0]->codecpar);
     }
-    avcodec_free_context(&context);
     avformat_close_input(&format);
+    const DecodedFile d = decodeFile(path);
+    r.sampleRate = d.sampleRate;
+    r.channels = d.channels;
+    r.frames = d.frames;
+    r.errors = d.codec.empty() ? -1 : d.errors;
     return r;
 }
 

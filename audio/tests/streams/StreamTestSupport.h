@@ -46,12 +46,14 @@ inline double bufferWait(audio::SoundSystem& sound, audio::Handle channel, std::
 
 struct DecodedFile {
     int sampleRate = 0;
+    int channels = 0;
     std::int64_t frames = 0;
-    std::string codec;
+    std::string codec; // empty when the file could not be opened for decoding
+    int errors = 0;    // packets and frames the decoder refused
 };
 
 // Decodes a whole file and counts its sample frames (container durations of raw streams
-// are guesses).
+// are guesses) and its decoding errors.
 inline DecodedFile decodeFile(const std::string& path) {
     DecodedFile result;
     AVFormatContext* format = nullptr;
@@ -69,13 +71,17 @@ inline DecodedFile decodeFile(const std::string& path) {
         AVPacket* packet = av_packet_alloc();
         AVFrame* frame = av_frame_alloc();
         auto drain = [&] {
-            while (avcodec_receive_frame(context, frame) >= 0) {
+            int rc = 0;
+            while ((rc = avcodec_receive_frame(context, frame)) >= 0) {
                 result.sampleRate = frame->sample_rate;
+                result.channels = frame->ch_layout.nb_channels;
                 result.frames += frame->nb_samples;
             }
+            result.errors += rc != AVERROR(EAGAIN) && rc != AVERROR_EOF ? 1 : 0;
         };
         while (av_read_frame(format, packet) >= 0) {
-            if (packet->stream_index == index && avcodec_send_packet(context, packet) >= 0) {
+            if (packet->stream_index == index) {
+                result.errors += avcodec_send_packet(context, packet) < 0 ? 1 : 0;
                 drain();
             }
             av_packet_unref(packet);

@@ -319,18 +319,7 @@ public:
             audio::setLastError(args.size() < 2 ? audio::ErrorCreate : audio::ErrorHandle);
             return false;
         }
-        const QString saida = QString::fromStdString(args.back());
-        if (QFileInfo::exists(saida))
-            ++sobrescritas_;
-        QFile f(saida);
-        if (!f.open(QIODevice::WriteOnly)) {
-            audio::setLastError(audio::ErrorCreate);
-            return false;
-        }
-        f.write(QByteArray(4096, 'e'));
-        c.arquivo = saida;
-        c.encoder = true;
-        return true;
+        return comecaArquivo(c, QString::fromStdString(args.back()), 'e');
     }
     std::optional<audio::StreamFormat> streamFormat(audio::Handle h) const override {
         std::lock_guard l(m_);
@@ -350,17 +339,7 @@ public:
             audio::setLastError(audio::ErrorHandle);
             return false;
         }
-        if (QFileInfo::exists(saida))
-            ++sobrescritas_;
-        QFile f(saida);
-        if (!f.open(QIODevice::WriteOnly)) {
-            audio::setLastError(audio::ErrorCreate);
-            return false;
-        }
-        f.write(QByteArray(4096, 'c'));
-        c.arquivo = saida;
-        c.encoder = true;
-        return true;
+        return comecaArquivo(c, saida, 'c');
     }
     bool stopEncoder(audio::Handle h) override {
         std::unique_lock l(m_);
@@ -380,6 +359,21 @@ public:
     }
 
 private:
+    // The file an encoder or a copy writes, begun with 4 KiB of `marca`; under m_.
+    bool comecaArquivo(Canal& c, const QString& saida, char marca) {
+        if (QFileInfo::exists(saida))
+            ++sobrescritas_;
+        QFile f(saida);
+        if (!f.open(QIODevice::WriteOnly)) {
+            audio::setLastError(audio::ErrorCreate);
+            return false;
+        }
+        f.write(QByteArray(4096, marca));
+        c.arquivo = saida;
+        c.encoder = true;
+        return true;
+    }
+
     static void fechaEncoder(Canal& c) {
         if (!c.encoder)
             return;
