@@ -1,5 +1,6 @@
 #include "Channel.h"
 
+#include "AsciiText.h"
 #include "EncoderFeed.h"
 #include "PlaybackSource.h"
 
@@ -22,11 +23,6 @@ std::int64_t nowNs() {
 
 // The channel whose download callback the current thread is running, if any.
 thread_local const Channel* callbackOf = nullptr;
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 } // namespace
 
@@ -465,7 +461,7 @@ std::vector<std::string> Channel::headerLines() const {
 std::vector<std::string> Channel::icyLines() const {
     std::vector<std::string> icy;
     for (const auto& line : headerLines()) {
-        if (lower(line.substr(0, 4)) == "icy-") {
+        if (lowerAscii(line.substr(0, 4)) == "icy-") {
             icy.push_back(line);
         }
     }

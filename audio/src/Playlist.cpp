@@ -1,5 +1,7 @@
 #include "Playlist.h"
 
+#include "AsciiText.h"
+
 #include <algorithm>
 #include <cctype>
 #include <iterator>
@@ -10,34 +12,12 @@ namespace audio::detail {
 
 namespace {
 
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 std::string trim(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) {
         return {};
     }
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-// The scheme of an absolute address ("https" of "HTTPS://x"), "" for a relative one.
-std::string schemeOf(const std::string& address) {
-    if (address.empty() || !std::isalpha(static_cast<unsigned char>(address[0]))) {
-        return {};
-    }
-    for (std::size_t i = 1; i < address.size(); ++i) {
-        const auto c = static_cast<unsigned char>(address[i]);
-        if (c == ':') {
-            return lower(address.substr(0, i));
-        }
-        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') {
-            return {};
-        }
-    }
-    return {};
 }
 
 // The attributes of an HLS tag (the text after its colon): NAME=value or NAME="value", comma
@@ -80,6 +60,22 @@ constexpr std::size_t kPerStream = 16 * 1024;
 
 } // namespace
 
+std::string schemeOf(const std::string& address) {
+    if (address.empty() || !std::isalpha(static_cast<unsigned char>(address[0]))) {
+        return {};
+    }
+    for (std::size_t i = 1; i < address.size(); ++i) {
+        const auto c = static_cast<unsigned char>(address[i]);
+        if (c == ':') {
+            return lowerAscii(address.substr(0, i));
+        }
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') {
+            return {};
+        }
+    }
+    return {};
+}
+
 bool isPlaylistType(const std::string& mime) {
     static const char* const types[] = {"audio/x-scpls",         "audio/scpls",
                                         "audio/x-mpegurl",       "audio/mpegurl",
@@ -94,12 +90,12 @@ bool isAmbiguousType(const std::string& mime) {
 }
 
 bool isNetworkAddress(const std::string& text) {
-    const std::string scheme = lower(text.substr(0, 8));
+    const std::string scheme = lowerAscii(text.substr(0, 8));
     return scheme.rfind("http://", 0) == 0 || scheme.rfind("https://", 0) == 0;
 }
 
 bool looksLikePlaylist(const std::string& start) {
-    const std::string head = lower(trim(start.substr(0, 64)));
+    const std::string head = lowerAscii(trim(start.substr(0, 64)));
     return head.rfind("[playlist]", 0) == 0 || head.rfind("#extm3u", 0) == 0 || isNetworkAddress(head);
 }
 
@@ -118,7 +114,7 @@ std::string firstEntry(const std::string& body, bool& hls) {
         if (line.empty()) {
             continue;
         }
-        const std::string low = lower(line);
+        const std::string low = lowerAscii(line);
         if (low.rfind("#ext-x-", 0) == 0) {
             hls = true;
         }

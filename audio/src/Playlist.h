@@ -34,6 +34,9 @@ std::string resolveAddress(const std::string& base, const std::string& entry);
 // origin has it: an absolute address must then be https itself, a relative one inherits it.
 bool keepsHttps(const std::string& origin, const std::string& address);
 
+// The scheme of an absolute address ("https" of "HTTPS://x"), "" for a relative one.
+std::string schemeOf(const std::string& address);
+
 // What an HLS playlist read whole from `address` would make FFmpeg's HLS reader do.
 struct HlsPlaylistFacts {
     std::string downgrade;         // the first address that leaves https under an https playlist

@@ -1,5 +1,6 @@
 #include "StreamConnection.h"
 
+#include "AsciiText.h"
 #include "Playlist.h"
 #include "ResponseLineCapture.h"
 #include "StreamHost.h"
@@ -78,21 +79,16 @@ int StreamConnection::open(const std::string& url, StreamResponse& response) con
         host_.log("Stream " + setup_.station + ": https station redirected to plain http: " + location);
         return ErrorFileOpen;
     }
-    const auto lower = [](std::string text) {
-        std::transform(text.begin(), text.end(), text.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return text;
-    };
-    response.shortReadDrains = lower(location.empty() ? url : location).rfind("https:", 0) != 0;
+    response.shortReadDrains = schemeOf(location.empty() ? url : location) != "https";
     for (const std::string& line : lines) {
-        const std::string l = lower(line);
+        const std::string l = lowerAscii(line);
         if (l.rfind("icy-metaint:", 0) == 0 ||
             (l.rfind("transfer-encoding:", 0) == 0 && l.find("chunked") != std::string::npos)) {
             response.shortReadDrains = false;
         }
     }
     response.headerLines = std::move(lines);
-    response.mime = lower(optionText(raw, "mime_type"));
+    response.mime = lowerAscii(optionText(raw, "mime_type"));
     return Ok;
 }
 
