@@ -59,17 +59,12 @@ void StreamCopy::endAtNewHeaders() {
     if (!unflushed_.empty() && !flushWritten()) {
         return; // ended as refused, what it did not get held
     }
-    leftOut_ += file_->framesLeftOut();
-    const bool ok = file_->finish();
-    if (log_) {
-        log_(ok ? "Copy into " + path_ + " ends: the stream goes on with other headers"
-                : "Copy into " + path_ + " failed: cannot close");
+    const bool ok = closeFile();
+    if (ok && log_) {
+        log_("Copy into " + path_ + " ends: the stream goes on with other headers");
     }
-    file_.reset();
-    fileStream_.reset();
     failed_ = !ok;
     streamChanged_ = true;
-    mode_ = Mode::Holding;
 }
 
 std::optional<StreamFormat> StreamCopy::format(int icyBitrate, int decodedRate) const {
@@ -308,6 +303,10 @@ bool StreamCopy::stop() {
     if (mode_ != Mode::Writing) {
         return !failed;
     }
+    return closeFile();
+}
+
+bool StreamCopy::closeFile() {
     leftOut_ += file_->framesLeftOut();
     const bool ok = file_->finish();
     if (!ok && log_) {

@@ -104,7 +104,8 @@ private:
     void adopt(const std::shared_ptr<CopiedStream>& next); // a new logical stream begins
     void endAtNewHeaders();                                // the file's logical stream ended
     bool flushWritten();                                   // while writing
-    void endFile(const std::string& why);                  // the disk refused; written ones held
+    bool closeFile();                     // under mutex_, while writing: closed whole, or the failure logged
+    void endFile(const std::string& why); // the disk refused; written ones held
 
     const LogCallback log_;
     const double holdSeconds_;
